@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "HeldLock.h"
 #include "SessionMessages.h"
 #include "VclPrivate.h"
 #include "WinApi.h"
@@ -62,9 +63,12 @@ protected:
         std::filesystem::create_directories(dir.path() / "runtime");
         std::filesystem::permissions(dir.path() / "runtime", std::filesystem::perms::owner_all);
         LayOutDesign();
-        WriteUserString(kZorbelin, "DBPATH", LayOutDatabase());
+        databaseFolder = LayOutDatabase();
+        WriteUserString(kZorbelin, "DBPATH", databaseFolder);
         WriteUserString(kZorbelin, "BENUTZER", "hans");
     }
+
+    std::string databaseFolder;
 
     std::unique_ptr<TForm1> Start(int view) {
         WriteUserInteger(kTarvolin, "VORLAGE", view);
@@ -264,6 +268,50 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     ASSERT_TRUE(Loaded(*form));
     ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("April") != std::string::npos; },
                           kPageTimeoutMs));
+    EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
+}
+
+// Another program holds the database while the user clicks through the months and a third program
+// asks for a new page: the page shown stays and says that it waits, and once the lock ends every
+// request is served in the order made, each move counting from the date asked for last.
+TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTheirOrderOnceItLetsGo) {
+    auto form = Start(vmMonth);
+    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
+                          kPageTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return !form->Frame().ResizeTimer->Enabled(); }, kPageTimeoutMs));
+    const auto month = [&] {
+        Word y = 0, m = 0, d = 0;
+        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
+        return y * 100 + m;
+    };
+    // The window takes each request as it comes: the month asked for is its date at once.
+    const auto click = [&](int expected) {
+        Eval(*form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+        return WaitUntil([&] { return month() == expected; }, kPageTimeoutMs);
+    };
+    {
+        auto other = testsupport::HeldLock::ExclusiveDatabase(databaseFolder + "zorbelin.mde");
+        ASSERT_TRUE(other.Held());
+        ASSERT_TRUE(click(200704));
+        // The page shown stays, March, with a line at its foot that says it waits.
+        ASSERT_TRUE(WaitUntil([&] {
+            return Eval(*form, "(document.getElementById('zbWaitsForDatabase') || {}).textContent || ''")
+                           .find("wartet") != std::string::npos &&
+                   Eval(*form, "document.body.innerText").find("März") != std::string::npos;
+        }, kPageTimeoutMs)) << dir.read("temp/tarvolindebug.log");
+        ASSERT_TRUE(click(200705));
+        const pid_t sender = Spawn({ZB_SEND_REDRAW, SessionMessageSocket(TarvolinInstanceName)});
+        ASSERT_GT(sender, 0);
+        EXPECT_EQ(WaitExit(sender, 10000), 0);
+        ASSERT_TRUE(WaitUntil([&] { return month() == 200703; }, kPageTimeoutMs));
+        ASSERT_TRUE(click(200704));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return !form->WebBrowser->Busy() && Eval(*form, "document.body.innerText").find("April") != std::string::npos &&
+               Eval(*form, "document.getElementById('zbWaitsForDatabase') ? 'waits' : 'done'") == "done";
+    }, kPageTimeoutMs));
+    EXPECT_EQ(month(), 200704);
     EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
 }
 
