@@ -73,6 +73,11 @@ void TPageBuilds::StartNext() {
     builder_->Resume();
 }
 
+bool TPageBuilds::PageFits(int Width, int Height) const {
+    if (!queue_.empty()) return true;
+    return builder_ && builder_->Request.WindowWidth == Width && builder_->Request.WindowHeight == Height;
+}
+
 void TPageBuilds::StartNextLater() {
     Classes::QueueOnMainThread([this, alive = life_.Guard()] {
         if (!alive.Expired() && Idle()) StartNext();

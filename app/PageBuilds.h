@@ -48,6 +48,9 @@ public:
     // Builds started so far, and the builder running now (or finished last).
     int BuildCount() const { return buildCount_; }
     BuildTarvolan* RunningBuilder() const { return builder_.get(); }
+    // Whether the page asked for last is built for a window of this size (one not yet started
+    // takes the size the window has then).
+    bool PageFits(int Width, int Height) const;
     // Requests made and not yet started, and whether they wait for another program's lock to end.
     std::size_t WaitingRequests() const { return queue_.size(); }
     bool HeldByLock() const { return heldByLock_; }

@@ -117,6 +117,7 @@ TForm1::TForm1(TComponent* AOwner, const CharacterFactory& MakeCharacter, TSplas
     frame_ = std::make_unique<TWindowFrame>(*this, ViewParameters, trayMenu_->Fensterrahmensichtbar1);
     frame_->RebuildCalendar = [this](TDateTime ADate, bool Wait) { return RebuildCalendar(ADate, Wait); };
     frame_->Browser = [this] { return WebBrowser; };
+    frame_->PageFitsWindow = [this] { return pageBuilds_->PageFits(Width(), Height()); };
     frame_->WriteDebugLog = [this](const AnsiString& Text) { WriteDebugLog(Text); };
     // The tray's commands, each on whoever acts on it.
     TTrayMenu& tray = *trayMenu_;

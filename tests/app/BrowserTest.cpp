@@ -315,6 +315,41 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
     EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
 }
 
+// The window settles after the start with resize events that leave its size as it is; a click on
+// "Vor" right after the first page must not be undone by them. A real change of size still brings
+// today's page, built for the new size.
+TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBringsToday) {
+    auto form = Start(vmMonth);
+    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
+                          kPageTimeoutMs));
+    const auto month = [&] {
+        Word y = 0, m = 0, d = 0;
+        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
+        return y * 100 + m;
+    };
+    const auto shows = [&](const char* name) {
+        return WaitUntil([&] {
+            return !form->Frame().ResizeTimer->Enabled() && !form->WebBrowser->Busy() &&
+                   (!form->RunningBuilder() || form->RunningBuilder()->Finished()) &&
+                   Eval(*form, "document.body.innerText").find(name) != std::string::npos;
+        }, kPageTimeoutMs);
+    };
+    Eval(*form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+    ASSERT_TRUE(WaitUntil([&] { return month() == 200704; }, kPageTimeoutMs));
+    // The window manager's last word on the window's place: a resize event of the same size.
+    form->Frame().FormResize(form.get());
+    ASSERT_TRUE(shows("April"));
+    EXPECT_EQ(month(), 200704);
+
+    form->SetBounds(form->Left(), form->Top(), form->Width() + 40, form->Height());
+    form->Frame().FormResize(form.get());
+    ASSERT_TRUE(shows("März"));
+    EXPECT_EQ(month(), 200703);
+    ASSERT_NE(form->RunningBuilder(), nullptr);
+    EXPECT_EQ(form->RunningBuilder()->Request.WindowWidth, form->Width());
+}
+
 TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons) {
     const auto rename = [this](const char* from, const char* to) {
         TADOCommand c(nullptr);
