@@ -33,11 +33,6 @@ constexpr int DatabaseRetryInterval = 250;
 const char* const kWaitingForFolder = "Warte auf den Datenbankordner...";
 const char* const kWaitingForLock = "Datenbank gesperrt, warte...";
 
-bool DatabaseLocked(const std::exception& E) {
-    const auto* db = dynamic_cast<const EADOError*>(&E);
-    return db && ((db->ErrorCode & 0xFF) == 5 || (db->ErrorCode & 0xFF) == 6);
-}
-
 // The machine's settings are only read; a user may not create keys there.
 AnsiString MachineDatabaseFolder() {
     AnsiString machine;

@@ -45,6 +45,10 @@ AnsiString EscapeHtmlText(const AnsiString& s) {
     return out;
 }
 
+// What the page says while another program holds the database.
+const char* const WaitingForDatabaseText = "Ein anderes Programm hält die Datenbank gesperrt. Der Kalender wartet "
+                                           "darauf und baut die Seite auf, sobald sie wieder frei ist.";
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------------------
@@ -113,6 +117,7 @@ TForm1::TForm1(TComponent* AOwner, const CharacterFactory& MakeCharacter, TSplas
     frame_ = std::make_unique<TWindowFrame>(*this, ViewParameters, trayMenu_->Fensterrahmensichtbar1);
     frame_->RebuildCalendar = [this](TDateTime ADate, bool Wait) { return RebuildCalendar(ADate, Wait); };
     frame_->Browser = [this] { return WebBrowser; };
+    frame_->PageFitsWindow = [this] { return pageBuilds_->PageFits(Width(), Height()); };
     frame_->WriteDebugLog = [this](const AnsiString& Text) { WriteDebugLog(Text); };
     // The tray's commands, each on whoever acts on it.
     TTrayMenu& tray = *trayMenu_;
@@ -214,7 +219,6 @@ void TForm1::PrepareStart() {
 void TForm1::StartPageAndBrowser() {
     // The page is built on its own thread while the browser engine starts: the build needs the
     // user and the window's size, and nothing else of the start.
-    ReadCalendarUser();
     RebuildCalendar(SysUtils::Date(), false);
     SetUpBrowser();
 }
@@ -246,6 +250,7 @@ void TForm1::SetUpBrowser() {
     automation_ = new TAccessToTarvolinImpl(*this);
     WebBrowser->SetExternal(automation_->ScriptObject());
     WebBrowser->OnDocumentComplete = [this](TObject*) {
+        if (waitingForDatabase_) ShowWaitingForDatabase();
         if (documentReady_) return;
         documentReady_ = true;
         // A page built before the blank document was there goes in now.
@@ -273,6 +278,7 @@ void TForm1::GreetWhenShown() {
 void TForm1::LoadPageIntoBrowser(const std::string& Page) {
     Trace::Step("first page built");
     pageBuilt_ = true;
+    waitingForDatabase_ = false;
     ShowInBrowser(Page);
 }
 
@@ -293,6 +299,31 @@ void TForm1::PageNotBuilt(const AnsiString& Why) {
         "<a id=\"again\" onclick=\"window.external.HomeClicked()\">Neu aufbauen</a>"
         "<a id=\"resize\" onclick=\"window.external.Resize()\">Rahmen ein/aus</a>"
         "</p></div></body></html>\r\n");
+}
+
+void TForm1::PageWaitsForDatabase() {
+    // Said once while the lock lasts: the retries that meet it again change nothing on the screen.
+    if (waitingForDatabase_) return;
+    waitingForDatabase_ = true;
+    WriteDebugLog("Seitenaufbau: die Datenbank ist gesperrt; die Seite wartet darauf.\n");
+    if (!pageBuilt_) PageNotBuilt(WaitingForDatabaseText);
+    else ShowWaitingForDatabase();
+}
+
+void TForm1::ShowWaitingForDatabase() {
+    // The page shown stays, with a line at its foot. A page that was still loading gets it when it
+    // is there; a page built once the lock has ended has none.
+    if (!WebBrowser || !documentReady_ || !pageBuilt_) return;
+    WebBrowser->RunScript(
+        AnsiString("(function () { var d = document.getElementById('zbWaitsForDatabase');"
+                   " if (!d) { d = document.createElement('div'); d.id = 'zbWaitsForDatabase';"
+                   " d.setAttribute('role', 'status');"
+                   " d.style.cssText = 'position: fixed; left: 4px; right: 4px; bottom: 4px; z-index: 2147483647;"
+                   " padding: 4px 6px; background-color: #FFFFE1; color: #000000; border: 1px solid #5a7fa8;"
+                   " border-radius: 4px; font: 9pt Tahoma, \"DejaVu Sans\", sans-serif;';"
+                   " document.body.appendChild(d); }"
+                   " d.textContent = '") +
+        WaitingForDatabaseText + "'; })()");
 }
 
 void TForm1::ShowInBrowser(const std::string& Page) {
@@ -383,6 +414,11 @@ void TForm1::ClockNewDay(TDateTime Today) {
 
 void TForm1::CheckUserRefresh() {
     const AnsiString user = GetCalendarUser();
+    // Another program may have changed the user: the new one's row is looked after as the first was.
+    if (user != userRowUser_) {
+        userRowUser_ = user;
+        userRowPending_ = true;
+    }
     if (userRowPending_) {
         try {
             UserTable::EnsureRow(ADOConnection1, user);
@@ -404,14 +440,9 @@ void TForm1::CheckUserRefresh() {
 }
 
 AnsiString TForm1::GetCalendarUser() {
-    // A window that never started reads it at its first use.
-    if (!userRead_) ReadCalendarUser();
-    return calendarUser_;
-}
-
-void TForm1::ReadCalendarUser() {
-    calendarUser_ = CalendarUserFromSettings();
-    userRead_ = true;
+    // Read at every use: another program of the family may have changed it. The settings file is
+    // read again only when it changed.
+    return CalendarUserFromSettings();
 }
 
 // ---- frame, placement and fading ------------------------------------------------------------------------------
@@ -439,7 +470,6 @@ void TForm1::Einstellungen1Click(TObject*) {
     const int result = ShowSettingsDialog(modified);
     // What the window keeps of the settings takes the dialog's changes at once.
     ReadCachedSettings();
-    ReadCalendarUser();
     if (result != 0 && modified) {
         alarmsPresent_ = false;
         frame_->LoadWindowPlacement();

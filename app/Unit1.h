@@ -155,10 +155,8 @@ public:
     virtual int ShowSettingsDialog(bool& Modified);
 
     // ---- ICalendarWindow ----
-    // the user kept since the start or the settings dialog's end
+    // the user as the settings name it now (the computer's name when none is stored, which is then kept)
     AnsiString GetCalendarUser() override;
-    // Reads the user from the settings (the computer's name when none is stored, which is then kept).
-    void ReadCalendarUser();
     AnsiString ExeDir() const override { return exeDir_; }
     AnsiString ConnectionString() const override { return ADOConnection1->ConnectionString(); }
     int MainWindowWidth() override { return Width(); }
@@ -171,6 +169,7 @@ public:
     void ExecuteCommand(const AnsiString& CommandText, const std::vector<Variant>& Parameters) override;
     void LoadPageIntoBrowser(const std::string& Page) override;
     void PageNotBuilt(const AnsiString& Why) override;
+    void PageWaitsForDatabase() override;
     void CloseMainWindow(int Code) override;
     ::ViewParameters& MainViewParameters() override { return ViewParameters; }
     TDateTime SettingsDate() const { return settingsDate_; }
@@ -204,6 +203,8 @@ private:
     void GreetWhenShown() override;
     // The messages held during the start are shown, and later ones are shown at once.
     void ReleaseHeldMessages() override { messages_->Release(); }
+    // The line at the page's foot that says it waits for another program's lock.
+    void ShowWaitingForDatabase();
     // Hands a page (a built one, or a line saying why there is none) to the browser.
     void ShowInBrowser(const std::string& Page);
     void ReadCachedSettings();
@@ -222,6 +223,8 @@ private:
     AnsiString reminderFailure_;
     // A page the builder made has gone to the browser (not only a line saying why there is none).
     bool pageBuilt_ = false;
+    // The page waits for another program's lock on the database, and says so.
+    bool waitingForDatabase_ = false;
     // Pages handed to the browser.
     int pagesLoaded_ = 0;
 
@@ -240,6 +243,8 @@ private:
     std::unique_ptr<TDayClock> dayClock_;
     std::unique_ptr<TWindowFrame> frame_;
     std::unique_ptr<TStartup> startup_;
+    // The user whose row in the user table the minute looks after, and whether it still has to.
+    AnsiString userRowUser_;
     bool userRowPending_ = true;
 
     TDateTime settingsDate_;
@@ -250,6 +255,4 @@ private:
     std::mutex logMutex_;
     bool firstLogWrite_ = true;
 
-    AnsiString calendarUser_;
-    bool userRead_ = false;
 };

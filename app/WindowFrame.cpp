@@ -219,6 +219,9 @@ void TWindowFrame::ResizeTimerTimer(TObject*) {
     ResizeTimer->SetEnabled(false);
     if (!PlacementLoaded) return;
     SaveWindowPlacement();
+    // The window settling at the start, or moved without a change of size, keeps its page and
+    // whatever date the user went to meanwhile.
+    if (PageFitsWindow && PageFitsWindow()) return;
     RebuildCalendar(SysUtils::Date(), false);
 }
 

@@ -30,6 +30,8 @@ public:
 
     // Builds the page for ADate (Wait: until it is shown); the colour key and the size change it.
     std::function<bool(TDateTime ADate, bool Wait)> RebuildCalendar;
+    // Whether the page asked for last is built for the window's present size.
+    std::function<bool()> PageFitsWindow;
     // The browser, over whose area the mouse fades the window in.
     std::function<TWebBrowser*()> Browser;
     std::function<void(const AnsiString&)> WriteDebugLog;

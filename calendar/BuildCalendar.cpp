@@ -162,6 +162,7 @@ void BuildTarvolan::Build() {
     } catch (const std::exception& e) {
         // The refresh request stays set.
         Result.NeedUpdateServed = false;
+        Result.DatabaseLocked = DatabaseLocked(e);
         problems.push_back((pageShown ? "Der Kalender konnte nicht vollständig aufgebaut werden. "
                                       : "Der Kalender konnte nicht aufgebaut werden. ") +
                            DescribeFailure(e));

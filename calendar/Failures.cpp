@@ -78,3 +78,8 @@ AnsiString FailureDetail(const std::exception& E) {
     if (const auto* db = dynamic_cast<const EADOError*>(&E); db && !db->Detail.empty()) return db->Detail;
     return E.what();
 }
+
+bool DatabaseLocked(const std::exception& E) {
+    const auto* db = dynamic_cast<const EADOError*>(&E);
+    return db && ((db->ErrorCode & 0xFF) == 5 || (db->ErrorCode & 0xFF) == 6);
+}

@@ -11,3 +11,6 @@
 AnsiString DescribeFailure(const std::exception& E);
 // The technical words behind E (SQLite's own, the library's), for the debug log only.
 AnsiString FailureDetail(const std::exception& E);
+// Another program holds the database (SQLite's busy or locked): the same statement succeeds once
+// it lets go.
+bool DatabaseLocked(const std::exception& E);

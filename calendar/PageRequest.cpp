@@ -104,6 +104,11 @@ void ApplyPageResult(PageResult& Result, const PageRequest& Request, ICalendarWi
         Window.CloseMainWindow(Result.TemplatesMissingExitCode);
         return;
     }
+    if (Result.DatabaseLocked) {
+        // Not a failure to tell: the same request comes again when the lock has ended.
+        Window.PageWaitsForDatabase();
+        return;
+    }
     if (Result.AlarmsToday) Window.SetAlarmsPresent(true);
     if (!Result.Announcement.empty()) Window.SetAnnouncementText(Result.Announcement);
     for (const AnsiString& address : Result.BirthdayAddresses) Window.SendBirthdayMail(address);
@@ -115,9 +120,14 @@ void ApplyPageResult(PageResult& Result, const PageRequest& Request, ICalendarWi
         try {
             Window.ExecuteCommand(Result.NeedUpdateStatement, Result.NeedUpdateParameters);
         } catch (const std::exception& e) {
-            // The refresh request stays set: the next minute asks again.
-            problems.push_back("Der Kalender konnte nicht vollständig aufgebaut werden. " + DescribeFailure(e));
-            detail = FailureDetail(e);
+            // The refresh request stays set: the next minute asks again. Another program's lock is
+            // no fault of the page: that minute will find it gone.
+            if (DatabaseLocked(e)) {
+                Window.WriteDebugLog("Seitenaufbau: " + FailureDetail(e) + "\n");
+            } else {
+                problems.push_back("Der Kalender konnte nicht vollständig aufgebaut werden. " + DescribeFailure(e));
+                detail = FailureDetail(e);
+            }
         }
     }
     if (!Request.SettingsFailure.empty()) problems.push_back(Request.SettingsFailure);

@@ -49,6 +49,9 @@ public:
     // a build ended without a page; Why says why, in German. The window keeps the last page it was
     // handed, and where it has none yet, shows Why in its place.
     virtual void PageNotBuilt(const AnsiString& Why) { (void)Why; }
+    // The page waits for another program to let go of the database; the page shown stays, and says
+    // so. The next page loaded takes its place.
+    virtual void PageWaitsForDatabase() {}
     // the window is to close and the program to end with ExitCode; never waited for
     virtual void CloseMainWindow(int ExitCode) = 0;
     virtual void SetSplashStatus(const AnsiString& Text) = 0;
@@ -101,6 +104,9 @@ struct PageResult {
     // Progress texts of the splash screen and lines for the debug log, in their order.
     std::vector<AnsiString> SplashTexts;
     std::vector<AnsiString> LogLines;
+    // Another program held the database: nothing was read, and the request is to be made again once
+    // the lock has ended.
+    bool DatabaseLocked = false;
     // The builder's view block, of which the window keeps what the build owns.
     ViewParameters View;
     bool CopyBack = false;

@@ -77,6 +77,7 @@ TTarvolinDatenModul::TTarvolinDatenModul(TComponent* AOwner, ICalendarHost* Host
     : TDataModule(AOwner), host_(Host) {
     ADOConnection = new TADOConnection(this);
     ADOConnection->SetMode(cmRead);
+    ADOConnection->SetBusyTimeout(PageBusyTimeout);
     ADOConnection->SetLoginPrompt(false);
     ADOConnection->SetKeepConnection(false);
     ADODataSet_2 = new TADODataSet(this);

@@ -13,6 +13,10 @@
 
 class TFeiertage;
 
+// How long a page build waits for another program's lock on the database (milliseconds): the window
+// may be waiting for the build, so it gives up as soon as the window would, and is tried again.
+inline constexpr int PageBusyTimeout = 250;
+
 class TTarvolinDatenModul : public TDataModule {
 public:
     TTarvolinDatenModul(TComponent* AOwner, ICalendarHost* Host);

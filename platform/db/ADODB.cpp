@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 
@@ -553,7 +554,7 @@ void TADOConnection::Open() {
         sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
         static std::once_flag heapLimit;
         std::call_once(heapLimit, [] { sqlite3_hard_heap_limit64(MaxHeapBytes); });
-        sqlite3_busy_timeout(db, busyTimeout_);
+        sqlite3_busy_handler(db, WaitForLock, this);
         // Jet's "text" literals are translated before they get here; a double-quoted word is a name.
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -578,9 +579,25 @@ void TADOConnection::Open() {
     fileName_ = file;
 }
 
-void TADOConnection::SetBusyTimeout(int Milliseconds) {
-    busyTimeout_ = Milliseconds < 0 ? 0 : Milliseconds;
-    if (db_) sqlite3_busy_timeout(db_, busyTimeout_);
+void TADOConnection::SetBusyTimeout(int Milliseconds) { busyTimeout_ = Milliseconds < 0 ? 0 : Milliseconds; }
+
+int TADOConnection::WaitForLock(void* Connection, int Count) {
+    auto* c = static_cast<TADOConnection*>(Connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (Count == 0) {
+        // A lock that outlasted a wait a moment ago is most likely still there.
+        if (now < c->noLockWaitBefore_) return 0;
+        c->lockWaitStarted_ = now;
+    }
+    const auto left = std::chrono::milliseconds(c->busyTimeout_) - (now - c->lockWaitStarted_);
+    if (left <= std::chrono::milliseconds(0)) {
+        c->noLockWaitBefore_ = now + std::chrono::milliseconds(LockPause);
+        return 0;
+    }
+    // Short steps first: most locks are a writer's moment.
+    const auto step = std::chrono::milliseconds(Count < 4 ? 2 : Count < 10 ? 10 : 25);
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
+    return 1;
 }
 
 void TADOConnection::SetStatementTimeout(int Milliseconds) { statementTimeout_ = Milliseconds < 0 ? 0 : Milliseconds; }

@@ -1,6 +1,7 @@
 #pragma once
 // ADO over SQLite: the system keeps its Jet connection string and its SQL texts, and this unit
 // runs them against the SQLite file named by the string's Data Source.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,8 +77,11 @@ public:
     int Execute(const AnsiString& CommandText, const std::vector<Variant>& Parameters = {});
 
     // Milliseconds; applies at once to an open connection. A thread that must not wait long (the
-    // main thread, whose window would stand still) sets a short one and tries again later.
+    // main thread, whose window would stand still) sets a short one and tries again later. Once a
+    // wait has run out, the statements of the next LockPause milliseconds fail at once, so several
+    // statements in a row cost no more than one wait while the lock lasts.
     static constexpr int DefaultBusyTimeout = 5000;
+    static constexpr int LockPause = 1000;
     int BusyTimeout() const { return busyTimeout_; }
     void SetBusyTimeout(int Milliseconds);
 
@@ -104,6 +108,8 @@ private:
     void Register(TCustomADODataSet* ds);
     void Unregister(TCustomADODataSet* ds);
     void CheckDisconnect();
+    // SQLite's busy handler: waits for another program's lock as the connection allows.
+    static int WaitForLock(void* Connection, int Count);
     AnsiString connectionString_;
     AnsiString fileName_;
     TConnectMode mode_ = cmUnknown;
@@ -112,6 +118,9 @@ private:
     bool readOnly_ = false;
     TCursorLocation cursorLocation_ = clUseClient;
     int busyTimeout_ = DefaultBusyTimeout;
+    // The current wait for a lock began here; until noLockWaitBefore_ no statement waits again.
+    std::chrono::steady_clock::time_point lockWaitStarted_;
+    std::chrono::steady_clock::time_point noLockWaitBefore_;
     int statementTimeout_ = DefaultStatementTimeout;
     sqlite3* db_ = nullptr;
     std::vector<TCustomADODataSet*> dataSets_;

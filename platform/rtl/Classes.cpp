@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -901,6 +902,7 @@ struct SyncState {
     std::condition_variable cv;
     std::deque<std::shared_ptr<SyncRequest>> queue;
     std::function<void()> wake;
+    std::function<void()> unhandled;
     std::thread::id main = g_loadingThread;
     bool mainSet = false;
 };
@@ -941,7 +943,9 @@ bool CheckSynchronize() {
         try {
             request->method();
         } catch (...) {
+            // A caller that waits takes its failure back; nobody waits for a queued call.
             if (request->waited) request->error = std::current_exception();
+            else HandleUnhandledFailure();
         }
         {
             std::lock_guard<std::mutex> lock(s.mutex);
@@ -950,6 +954,32 @@ bool CheckSynchronize() {
         s.cv.notify_all();
     }
     return ran;
+}
+
+void SetUnhandledFailureHandler(std::function<void()> Handler) {
+    auto& s = Sync();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.unhandled = std::move(Handler);
+}
+
+void HandleUnhandledFailure() {
+    std::function<void()> handler;
+    {
+        auto& s = Sync();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        handler = s.unhandled;
+    }
+    try {
+        if (handler) {
+            handler();
+            return;
+        }
+        throw;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Unbehandelte Ausnahme: %s\n", e.what());
+    } catch (...) {
+        std::fputs("Unbehandelte Ausnahme\n", stderr);
+    }
 }
 
 void SetWakeMainThread(std::function<void()> wake) {
@@ -1035,10 +1065,14 @@ void TThread::Run() {
         fatal_ = std::current_exception();
     }
     if (OnTerminate) {
-        try {
-            Synchronize([this] { OnTerminate(this); });
-        } catch (...) {
-        }
+        // Its failure is the main thread's to report: this thread has nobody to hand it to.
+        Synchronize([this] {
+            try {
+                OnTerminate(this);
+            } catch (...) {
+                Classes::HandleUnhandledFailure();
+            }
+        });
     }
     const bool freeSelf = FreeOnTerminate;
     {

@@ -479,6 +479,11 @@ bool IsMainThread();
 void SetMainThread();
 // Queues a call for the main thread without waiting (the class library's Queue).
 void QueueOnMainThread(TThreadMethod method);
+// Where a failure goes that no caller is left to take: a queued call's, a thread's end's. The
+// application hands it to its exception hook; without a handler it is written to standard error.
+// Called on the main thread with the failure current.
+void SetUnhandledFailureHandler(std::function<void()> Handler);
+void HandleUnhandledFailure();
 } // namespace Classes
 
 class TThread : public TObject {

@@ -140,6 +140,8 @@ bool EnsureQtApp() {
         Classes::SetWakeMainThread([app] {
             QMetaObject::invokeMethod(app, [] { Classes::CheckSynchronize(); }, Qt::QueuedConnection);
         });
+        // A queued call's failure, or a thread's end's, reaches the exception hook as a handler's does.
+        Classes::SetUnhandledFailureHandler([] { HandleCurrentException(Application); });
         InitPostOffice();
         app->installEventFilter(new SysFontWatch(app));
         // The program speaks German, so Qt's own dialogs (file, colour, print) do too.

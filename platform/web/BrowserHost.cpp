@@ -523,6 +523,8 @@ QString Browser::Evaluate(const QString& script, int timeoutMs, bool* ok) {
     return state->result;
 }
 
+void Browser::Run(const QString& script) { page_->runJavaScript(script, QWebEngineScript::MainWorld); }
+
 void Browser::SetLocalFolder(const std::string& folder) {
     localFolder_ = folder.empty() ? std::string() : SysUtils::IncludeTrailingPathDelimiter(folder);
 }

@@ -70,4 +70,6 @@ AnsiString TWebBrowser::EvaluateScript(const AnsiString& Script, int TimeoutMs) 
     return browser_->Evaluate(QString::fromStdString(Script), TimeoutMs).toStdString();
 }
 
+void TWebBrowser::RunScript(const AnsiString& Script) { browser_->Run(QString::fromStdString(Script)); }
+
 std::vector<AnsiString> TWebBrowser::ScriptErrors() const { return browser_->ScriptErrors(); }

@@ -48,6 +48,8 @@ public:
 
     // Runs a script in the page and returns its value as text ("" for none or on time-out).
     AnsiString EvaluateScript(const AnsiString& Script, int TimeoutMs = 5000);
+    // Runs a script in the current page and returns at once; its value is not kept.
+    void RunScript(const AnsiString& Script);
     // The uncaught script errors of the current document.
     std::vector<AnsiString> ScriptErrors() const;
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "HeldLock.h"
 #include "SessionMessages.h"
 #include "VclPrivate.h"
 #include "WinApi.h"
@@ -62,9 +63,12 @@ protected:
         std::filesystem::create_directories(dir.path() / "runtime");
         std::filesystem::permissions(dir.path() / "runtime", std::filesystem::perms::owner_all);
         LayOutDesign();
-        WriteUserString(kZorbelin, "DBPATH", LayOutDatabase());
+        databaseFolder = LayOutDatabase();
+        WriteUserString(kZorbelin, "DBPATH", databaseFolder);
         WriteUserString(kZorbelin, "BENUTZER", "hans");
     }
+
+    std::string databaseFolder;
 
     std::unique_ptr<TForm1> Start(int view) {
         WriteUserInteger(kTarvolin, "VORLAGE", view);
@@ -265,6 +269,85 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("April") != std::string::npos; },
                           kPageTimeoutMs));
     EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
+}
+
+// Another program holds the database while the user clicks through the months and a third program
+// asks for a new page: the page shown stays and says that it waits, and once the lock ends every
+// request is served in the order made, each move counting from the date asked for last.
+TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTheirOrderOnceItLetsGo) {
+    auto form = Start(vmMonth);
+    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
+                          kPageTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return !form->Frame().ResizeTimer->Enabled(); }, kPageTimeoutMs));
+    const auto month = [&] {
+        Word y = 0, m = 0, d = 0;
+        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
+        return y * 100 + m;
+    };
+    // The window takes each request as it comes: the month asked for is its date at once.
+    const auto click = [&](int expected) {
+        Eval(*form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+        return WaitUntil([&] { return month() == expected; }, kPageTimeoutMs);
+    };
+    {
+        auto other = testsupport::HeldLock::ExclusiveDatabase(databaseFolder + "zorbelin.mde");
+        ASSERT_TRUE(other.Held());
+        ASSERT_TRUE(click(200704));
+        // The page shown stays, March, with a line at its foot that says it waits.
+        ASSERT_TRUE(WaitUntil([&] {
+            return Eval(*form, "(document.getElementById('zbWaitsForDatabase') || {}).textContent || ''")
+                           .find("wartet") != std::string::npos &&
+                   Eval(*form, "document.body.innerText").find("März") != std::string::npos;
+        }, kPageTimeoutMs)) << dir.read("temp/tarvolindebug.log");
+        ASSERT_TRUE(click(200705));
+        const pid_t sender = Spawn({ZB_SEND_REDRAW, SessionMessageSocket(TarvolinInstanceName)});
+        ASSERT_GT(sender, 0);
+        EXPECT_EQ(WaitExit(sender, 10000), 0);
+        ASSERT_TRUE(WaitUntil([&] { return month() == 200703; }, kPageTimeoutMs));
+        ASSERT_TRUE(click(200704));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return !form->WebBrowser->Busy() && Eval(*form, "document.body.innerText").find("April") != std::string::npos &&
+               Eval(*form, "document.getElementById('zbWaitsForDatabase') ? 'waits' : 'done'") == "done";
+    }, kPageTimeoutMs));
+    EXPECT_EQ(month(), 200704);
+    EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
+}
+
+// The window settles after the start with resize events that leave its size as it is; a click on
+// "Vor" right after the first page must not be undone by them. A real change of size still brings
+// today's page, built for the new size.
+TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBringsToday) {
+    auto form = Start(vmMonth);
+    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
+                          kPageTimeoutMs));
+    const auto month = [&] {
+        Word y = 0, m = 0, d = 0;
+        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
+        return y * 100 + m;
+    };
+    const auto shows = [&](const char* name) {
+        return WaitUntil([&] {
+            return !form->Frame().ResizeTimer->Enabled() && !form->WebBrowser->Busy() &&
+                   (!form->RunningBuilder() || form->RunningBuilder()->Finished()) &&
+                   Eval(*form, "document.body.innerText").find(name) != std::string::npos;
+        }, kPageTimeoutMs);
+    };
+    Eval(*form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+    ASSERT_TRUE(WaitUntil([&] { return month() == 200704; }, kPageTimeoutMs));
+    // The window manager's last word on the window's place: a resize event of the same size.
+    form->Frame().FormResize(form.get());
+    ASSERT_TRUE(shows("April"));
+    EXPECT_EQ(month(), 200704);
+
+    form->SetBounds(form->Left(), form->Top(), form->Width() + 40, form->Height());
+    form->Frame().FormResize(form.get());
+    ASSERT_TRUE(shows("März"));
+    EXPECT_EQ(month(), 200703);
+    ASSERT_NE(form->RunningBuilder(), nullptr);
+    EXPECT_EQ(form->RunningBuilder()->Request.WindowWidth, form->Width());
 }
 
 TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons) {

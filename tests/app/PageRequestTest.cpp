@@ -10,6 +10,8 @@
 #include <chrono>
 #include <sys/resource.h>
 
+#include "Alarms.h"
+#include "Reminders.h"
 #include "TarvolinEinstellung.h"
 #include "WinApi.h"
 
@@ -53,6 +55,24 @@ protected:
             EXPECT_TRUE(WaitUntil([&] { return !form.RunningBuilder() || form.RunningBuilder()->Finished(); }));
             for (int i = 0; i < 5; ++i) Application->ProcessMessages();
         }
+    }
+};
+// A window that notes the date of each page it is handed, and whose browser can fail to take one.
+class ServedForm : public TForm1 {
+public:
+    explicit ServedForm(TComponent* owner) : TForm1(owner, MakeCharacter<CountingCharacter>) {}
+    ~ServedForm() override { BeforeDestruction(); }
+    std::vector<std::string> served;
+    int failLoads = 0;
+    int loaded = 0;
+    void LoadPageIntoBrowser(const std::string& Page) override {
+        served.push_back(SysUtils::FormatDateTime("dd.mm.yyyy", RunningBuilder()->Request.View.CalendarDate));
+        if (failLoads > 0) {
+            --failLoads;
+            throw SysUtils::Exception("Browser weg");
+        }
+        ++loaded;
+        TForm1::LoadPageIntoBrowser(Page);
     }
 };
 } // namespace
@@ -186,8 +206,8 @@ TEST_F(PageRequests, TheClockSetBackOrATickAfterDaysAsleepAsksOnceForTheDayItIs)
     EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 3, 13)));
 }
 
-TEST_F(PageRequests, RebuildsAskedForWhileTheWindowWaitsForABuildRunOnceAfterIt) {
-    CountingForm form(nullptr);
+TEST_F(PageRequests, RequestsMadeWhileABuildIsWaitedForAreEachServedAfterItInTheirOrder) {
+    ServedForm form(nullptr);
     Connect(form);
     int asked = 0;
     // Calls the wait for the page runs, as a dialog's message loop inside it would: a request that
@@ -200,12 +220,110 @@ TEST_F(PageRequests, RebuildsAskedForWhileTheWindowWaitsForABuildRunOnceAfterIt)
     });
     form.RebuildCalendar(D(2007, 3, 11), true);
     EXPECT_EQ(asked, 1);
-    // Neither waited inside the wait; the two became one build, for the last date, after the first.
-    EXPECT_EQ(form.BuildCount(), 2);
+    // Neither waited inside the wait; each has its own build, after the first, in the order made.
+    Settle(form);
+    EXPECT_EQ(form.served, (std::vector<std::string>{"11.03.2007", "12.03.2007", "13.03.2007"}));
+    EXPECT_EQ(form.BuildCount(), 3);
     EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 3, 13)));
-    Finish(form);
-    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+}
+
+TEST_F(PageRequests, MovesCountFromTheDateAskedForLastAndAreNeverMergedWithALaterRequest) {
+    ServedForm form(nullptr);
+    Connect(form);
+    WriteUserInteger("\\Software\\Hallowerk\\Zorbelin\\Tarvolin", "VORLAGE", vmMonth);
+    form.ViewParameters.ViewMode = vmMonth;
+    TAccessToTarvolinImpl page(form);
+    // Two clicks on "Vor" while one build is waited for, then a redraw request from another program
+    // between two more clicks; the page's script calls come as the wait runs queued calls.
+    Classes::QueueOnMainThread([&] {
+        page.ForwardClicked();
+        page.ForwardClicked();
+    });
+    form.RebuildCalendar(D(2007, 3, 10), true);
+    Settle(form);
+    EXPECT_EQ(form.served, (std::vector<std::string>{"10.03.2007", "10.04.2007", "10.05.2007"}));
+
+    form.served.clear();
+    Classes::QueueOnMainThread([&] {
+        page.ForwardClicked();
+        TMessage redraw{};
+        form.WMRedrawCalendar(redraw);
+        page.ForwardClicked();
+    });
+    form.RebuildCalendar(D(2007, 5, 20), true);
+    Settle(form);
+    // The redraw asks for today's page; the click after it counts from today.
+    EXPECT_EQ(form.served, (std::vector<std::string>{"20.05.2007", "20.06.2007", "10.03.2007", "10.04.2007"}));
+    EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 4, 10)));
+}
+
+TEST_F(PageRequests, AFailureWhileAPageIsAppliedIsLoggedAndToldOnceAndTheNextRequestIsServed) {
+    ServedForm form(nullptr);
+    Connect(form);
+    form.failLoads = 2;
+    form.RebuildCalendar(D(2007, 3, 10), false);
+    Settle(form);
+    // The build has ended though its page could not be shown: a request that does not wait starts
+    // its own build at once.
+    form.RebuildCalendar(D(2007, 3, 11), false);
+    Settle(form);
     EXPECT_EQ(form.BuildCount(), 2);
+    form.RebuildCalendar(D(2007, 3, 12), false);
+    Settle(form);
+    EXPECT_EQ(form.BuildCount(), 3);
+    EXPECT_EQ(form.served, (std::vector<std::string>{"10.03.2007", "11.03.2007", "12.03.2007"}));
+    EXPECT_EQ(form.loaded, 1);
+    const std::string cause = "Der Kalender konnte nicht angezeigt werden.";
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text.rfind(cause, 0), 0u) << dialogs[0].text;
+    const std::string log = dir.read("temp/tarvolindebug.log");
+    EXPECT_NE(log.find("Seitenaufbau: " + cause), std::string::npos) << log;
+    EXPECT_NE(log.find("Browser weg"), std::string::npos) << log;
+}
+
+// Another program holds the database and stops (a hung or suspended program): the window waits for
+// the lock no longer than a statement of its own would, the page says it waits, and what was asked
+// for meanwhile comes, in its order, once the lock has ended.
+TEST_F(PageRequests, ALockAnotherProgramKeepsHoldsNeitherAClickNorTheMinuteAndTheClicksAreServedAfterIt) {
+    ServedForm form(nullptr);
+    Connect(form);
+    form.ViewParameters.ViewMode = vmMonth;
+    WriteUserInteger("\\Software\\Hallowerk\\Zorbelin\\Tarvolin", "VORLAGE", vmMonth);
+    form.RebuildCalendar(D(2007, 3, 10), true);
+    form.CheckUserRefresh();
+    TAccessToTarvolinImpl page(form);
+    {
+        auto other = testsupport::HeldLock::ExclusiveDatabase(db + "zorbelin.mde");
+        ASSERT_TRUE(other.Held());
+        // A page build gives up on a lock as soon as the window would: a click that waits for its page
+        // is back long before a build that waits out the library's own time would be.
+        for (int click = 0; click < 2; ++click) {
+            const auto start = std::chrono::steady_clock::now();
+            page.ForwardClicked();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TADOConnection::DefaultBusyTimeout))
+                << "click " << click;
+        }
+        // Several statements in a row cost one wait for the lock, not one each.
+        const auto start = std::chrono::steady_clock::now();
+        form.DayClock().Minute();
+        form.DayClock().Tick();
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(testsupport::ScaledBelow(2 * MainThreadBusyTimeout, 3 * MainThreadBusyTimeout)));
+        for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+        EXPECT_EQ(form.served, std::vector<std::string>{"10.03.2007"});
+        EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 5, 10)));
+    }
+    // The retry after the lock serves both clicks, in their order; nobody was told of a failure.
+    ASSERT_TRUE(WaitUntil([&] {
+        Application->ProcessMessages();
+        return form.served.size() >= 3 && (!form.RunningBuilder() || form.RunningBuilder()->Finished());
+    }));
+    EXPECT_EQ(form.served, (std::vector<std::string>{"10.03.2007", "10.04.2007", "10.05.2007"}));
+    EXPECT_TRUE(dialogs.empty()) << (dialogs.empty() ? std::string() : dialogs[0].text);
+    const std::string log = dir.read("temp/tarvolindebug.log");
+    const std::string waits = "die Datenbank ist gesperrt; die Seite wartet darauf.";
+    ASSERT_NE(log.find(waits), std::string::npos) << log;
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << log;
 }
 
 TEST_F(PageRequests, MissingUserRowIsInsertedOnceWithoutRefresh) {
@@ -288,24 +406,55 @@ TEST_F(PageRequests, RedrawMessageAsksForTodaysPageWithoutWaiting) {
     EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 3, 10)));
 }
 
-TEST_F(PageRequests, UserIsTheStoredNameElseTheComputersNameReadAgainOnlyAfterTheSettings) {
+TEST_F(PageRequests, UserIsTheStoredNameElseTheComputersNameWhichIsThenStored) {
     TForm1 form(nullptr);
     EXPECT_EQ(form.GetCalendarUser(), "hans");
     WriteUserString(kZorbelin, "BENUTZER", "");
-    // The window keeps the name: neither a reminder check nor a build reads the settings for it.
-    Connect(form);
-    form.CheckAlarms();
-    EXPECT_EQ(form.GetCalendarUser(), "hans");
-    EXPECT_EQ(ReadUserString(kZorbelin, "BENUTZER"), "");
-    Dialogs::SetDialogAnswerer([](TModalDialog& d) {
-        if (auto* settings = dynamic_cast<TEinstellungen*>(d.Form())) settings->Ok->Click();
-    });
-    form.Tray().Einstellungen1->Click();
     char name[255];
     DWORD size = sizeof(name);
     ASSERT_TRUE(GetComputerName(name, &size));
     EXPECT_EQ(form.GetCalendarUser(), std::string(name, size));
     EXPECT_EQ(ReadUserString(kZorbelin, "BENUTZER"), std::string(name, size));
+}
+
+// Another program of the family names another user by rewriting the settings file, as it would
+// (a new file put in the old one's place): the page, the user's row and the reminders follow at
+// their next use, with no settings dialog in between.
+TEST_F(PageRequests, AUserAnotherProgramStoresIsTheOneOfTheNextPageRowAndReminder) {
+    Execute("delete from BenutzerEinstellungen");
+    TForm1 form(nullptr);
+    Connect(form);
+    form.CheckUserRefresh();
+    EXPECT_EQ(form.GetCalendarUser(), "hans");
+
+    const std::filesystem::path hive = TRegistry::HiveFileName(HKEY_CURRENT_USER);
+    std::string text = dir.read(hive.string().substr(dir.str().size()));
+    const std::string was = "\"BENUTZER\"=\"hans\"";
+    ASSERT_NE(text.find(was), std::string::npos) << text;
+    text.replace(text.find(was), was.size(), "\"BENUTZER\"=\"bob\"");
+    {
+        std::ofstream out(hive.string() + ".other", std::ios::binary);
+        out << text;
+    }
+    std::filesystem::rename(hive.string() + ".other", hive);
+
+    // Bob's appointment of this minute rings; Hans's does not.
+    now = D(2007, 3, 10, 10 + 30 / 60.0);
+    for (const char* user : {"bob", "hans"})
+        Execute(std::string("insert into termine (Subject, StartTime, Benutzer, Alarm) values ('Termin von ") + user +
+                "', " + SysUtils::FloatToCText(double(now), 10, true) + ", '" + user + "', 1)");
+    form.CheckAlarms();
+    EXPECT_TRUE(WaitUntil([&] { return form.Reminders().Open().size() >= 1; }));
+    ASSERT_EQ(form.Reminders().Open().size(), 1u);
+    EXPECT_EQ(form.Reminders().Open()[0]->AlarmHtml()->Strings(2), "Termin von bob");
+
+    TMessage redraw{};
+    form.WMRedrawCalendar(redraw);
+    ASSERT_NE(form.RunningBuilder(), nullptr);
+    EXPECT_EQ(form.RunningBuilder()->Request.User, "bob");
+    Finish(form);
+    form.CheckUserRefresh();
+    EXPECT_EQ(Count("select * from BenutzerEinstellungen where Benutzer = 'bob'"), 1);
 }
 
 TEST_F(PageRequests, AFailedBuildIsExplainedOnceAndLogged) {
@@ -338,7 +487,7 @@ TEST_F(PageRequests, AWriteProtectedDatabaseIsOnlyReadWithoutAMessage) {
     Application->ProcessMessages();
     std::filesystem::permissions(file, std::filesystem::perms(0644));
     // The page is built and the refresh flag left alone: nothing for the user to do, so no message.
-    EXPECT_TRUE(dialogs.empty()) << dialogs[0].text;
+    EXPECT_TRUE(dialogs.empty()) << (dialogs.empty() ? std::string() : dialogs[0].text);
     EXPECT_EQ(dir.read("temp/tarvolindebug.log").find("readonly"), std::string::npos)
         << dir.read("temp/tarvolindebug.log");
 }

@@ -72,6 +72,8 @@ public:
     bool WaitForLoad(int timeoutMs);
     // Runs a script in the page and waits for its result, converted to text.
     QString Evaluate(const QString& script, int timeoutMs = 5000, bool* ok = nullptr);
+    // Runs a script in the current page without waiting for it.
+    void Run(const QString& script);
     // How often a page still loading is looked at (milliseconds; ten seconds unless set).
     void SetLoadCheckInterval(int milliseconds) { watchdog_->setInterval(milliseconds); }
 
