@@ -110,6 +110,8 @@ TSplashScreen::TSplashScreen(TComponent* AOwner) : TForm(AOwner) {
     HTMLabel1->SetHover(false);
     HTMLabel1->OnClick = [this](TObject* Sender) { HTMLabel1Click(Sender); };
 
+    // The box has no control of its own that takes keys: the window sees them all first.
+    SetKeyPreview(true);
     CreateParams();
     const TRect work = Screen->WorkAreaRect();
     SetBounds(work.Right - Width() - 5, work.Bottom - Height() - 5, Width(), Height());
@@ -129,6 +131,16 @@ void TSplashScreen::Timer1Timer(TObject*) {
 void TSplashScreen::HTMLabel1Click(TObject*) {
     SetModalResult(mrOk);
     Hide();
+}
+
+void TSplashScreen::KeyDown(Word& Key, TShiftState Shift) {
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        SetModalResult(mrCancel);
+        Hide();
+        return;
+    }
+    TForm::KeyDown(Key, Shift);
 }
 
 void TSplashScreen::MakeAboutBox(const AnsiString& Version) {

@@ -29,4 +29,6 @@ public:
 protected:
     // Borderless, off the task bar, layered.
     void CreateParams();
+    // Escape ends the box as a click on its text does.
+    void KeyDown(Word& Key, TShiftState Shift) override;
 };

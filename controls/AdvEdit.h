@@ -63,7 +63,7 @@ public:
     void SetFloatValue(double Value);
     int IntValue() const;
     void SetIntValue(int Value);
-    void SelectAll();
+    void SelectAll() override;
     void SelectBeforeDecimal();
     void SelectAfterDecimal();
     bool RangeStrToList(TRangeList* List) const { return List->StrToList(Text()); }

@@ -305,6 +305,11 @@ void TCustomEdit::DefaultKeyDown(Word Key, TShiftState Shift) {
         if (ctrl) Perform(WM_COPY);
         else if (shift) Perform(WM_PASTE);
         break;
+    case 'A':
+        // Select all, as in every text field of the desktop. On the key, not on its character: a
+        // control that filters characters must not be able to turn it into typing.
+        if (ctrl && !shift && !Shift.Contains(ssAlt)) SelectAll();
+        break;
     case VK_TAB:
         // A Tab that reaches the edit as a message (posted by the program) moves on as the key would.
         StdEdit::SelectNext(this, !shift);

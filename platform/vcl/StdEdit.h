@@ -34,7 +34,8 @@ public:
     AnsiString SelText() const;
     // Replaces the selection as typing would (modified, change notified).
     void SetSelText(const AnsiString& Value);
-    void SelectAll();
+    // Ctrl+A lands here too, so a control whose text holds more than its value selects what it means.
+    virtual void SelectAll();
     void ClearSelection() { Perform(WM_CLEAR); }
     void CopyToClipboard() { Perform(WM_COPY); }
     void CutToClipboard() { Perform(WM_CUT); }

@@ -1,6 +1,10 @@
 // The start-up splash with its progress, and the about box.
 #include "AppFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
 #include "ExtCtrls.h"
 #include "GraphicsQt.h"
 #include "VclPrivate.h"
@@ -103,7 +107,7 @@ TEST_F(Splash, ReportsCountUpOnTheBarUntilTheFirstPageRemovesTheSplash) {
 }
 
 TEST_F(Splash, AboutBoxShowsPictureAndVersionOnlyAndSurvivesAWaitedBuild) {
-    // The box ends by a click on it alone.
+    // Nothing but the click below ends the box: no dialog answerer, no key.
     Dialogs::SetDialogAnswerer(nullptr);
     TForm1 form(nullptr);
     Connect(form);
@@ -143,6 +147,46 @@ TEST_F(Splash, AboutBoxShowsPictureAndVersionOnlyAndSurvivesAWaitedBuild) {
     EXPECT_EQ(form.AboutBox(), nullptr);
     EXPECT_TRUE(form.Tray().Info1->Enabled);
     EXPECT_EQ(form.BuildCount(), 1);
+}
+
+// Escape, pressed while the about box shows, ends it as a click on its text does. The key goes to the
+// box's window, as the window system sends it.
+TEST_F(Splash, EscapeClosesTheAboutBox) {
+    Dialogs::SetDialogAnswerer(nullptr);
+    TForm1 form(nullptr);
+    Connect(form);
+    TTimer escape(nullptr), rescue(nullptr);
+    for (TTimer* t : {&escape, &rescue}) t->SetEnabled(false);
+    escape.SetInterval(50);
+    rescue.SetInterval(static_cast<unsigned>(testsupport::Scaled(3000)));
+    bool pressed = false, rescued = false;
+    form.OnAboutShown = [&](TSplashScreen* box) {
+        escape.OnTimer = [&, box](TObject*) {
+            escape.SetEnabled(false);
+            ASSERT_TRUE(box->Visible());
+            QWindow* window = Vcl::Detail::HandleWidget(box)->window()->windowHandle();
+            ASSERT_NE(window, nullptr);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+            QApplication::sendEvent(window, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+            QApplication::sendEvent(window, &release);
+            pressed = true;
+        };
+        // Should Escape not end it, the test ends it so that it does not wait for good.
+        rescue.OnTimer = [&, box](TObject*) {
+            rescue.SetEnabled(false);
+            rescued = true;
+            box->HTMLabel1Click(box->HTMLabel1);
+        };
+        escape.SetEnabled(true);
+        rescue.SetEnabled(true);
+    };
+    form.Tray().Info1->Click();
+    rescue.SetEnabled(false);
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(rescued) << "Escape left the about box open";
+    EXPECT_EQ(form.AboutBox(), nullptr);
+    EXPECT_TRUE(form.Tray().Info1->Enabled);
 }
 
 TEST_F(Splash, AboutBoxHeadingIsNotCrossedByALine) {

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "TempDir.h"
 #include "AdvEdit.h"
 #include "AdvEditQuery.h"
@@ -14,6 +17,7 @@
 #include "IniFiles.h"
 #include "Registry.h"
 #include "ShellApi.h"
+#include "VclPrivate.h"
 
 namespace {
 
@@ -604,6 +608,88 @@ TEST_F(AdvEditTest, MaskedEditFillsPositionsAndTabsWhenComplete) {
     m->Perform(WM_CHAR, 8, 1);
     EXPECT_EQ(m->EditText(), "12.3_");
     EXPECT_FALSE(m->MaskComplete());
+}
+
+// Keys as the window system delivers them to the control's window (Ctrl+A carries its control code).
+void Press(TControl* c, Qt::Key k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, k, mods, text);
+    QApplication::sendEvent(Vcl::Detail::HandleWidget(c), &down);
+    QKeyEvent up(QEvent::KeyRelease, k, mods, text);
+    QApplication::sendEvent(Vcl::Detail::HandleWidget(c), &up);
+}
+void CtrlA(TControl* c) { Press(c, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier); }
+void Typed(TControl* c, const QString& text) {
+    for (QChar ch : text) Press(c, Qt::Key_unknown, QString(ch));
+}
+
+// Ctrl+A selects the value whatever the type refuses to take as a character, and what is typed next
+// replaces it; prefix and suffix stay.
+TEST_F(AdvEditTest, CtrlASelectsTheValueSoThatTypingReplacesItInEveryType) {
+    struct Case {
+        TAdvEditType type;
+        const char* value;
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {etString, "Guten Abend", "Schönen Abend!", "Schönen Abend!"},
+        {etPassword, "geheim", "neu", "neu"},
+        {etNumeric, "1234", "7", "7"},
+        {etFloat, "1,25", "3", "3"},
+        {etMoney, "1.234,50", "9", "9"},
+        {etUppercase, "ABC", "d", "D"},
+        {etLowerCase, "abc", "D", "d"},
+        {etMixedCase, "Anna", "bert", "Bert"},
+        {etRange, "1-3", "5", "5"},
+        {etHex, "FF", "1", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        edit->SetEditType(c.type);
+        edit->SetPrecision(c.type == etFloat || c.type == etMoney ? 2 : 0);
+        edit->SetText(c.value);
+        Press(edit, Qt::Key_End);
+        ASSERT_EQ(edit->SelLength(), 0);
+        CtrlA(edit);
+        EXPECT_EQ(edit->SelText(), edit->Text());
+        Typed(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->Text(), c.result);
+        EXPECT_TRUE(edit->Modified());
+    }
+    // With a prefix and a suffix the value alone is selected; a full integer part takes no more
+    // characters, but a selection over it is replaced.
+    edit->SetEditType(etNumeric);
+    edit->SetPrefix("$");
+    edit->SetSuffix(" kg");
+    edit->LengthLimit = 3;
+    edit->SetText("123");
+    Press(edit, Qt::Key_End);
+    Typed(edit, "4");
+    EXPECT_EQ(edit->WindowText(), "$123 kg");
+    CtrlA(edit);
+    EXPECT_EQ(edit->SelStart(), 1);
+    EXPECT_EQ(edit->SelLength(), 3);
+    Typed(edit, "45");
+    EXPECT_EQ(edit->WindowText(), "$45 kg");
+    EXPECT_EQ(edit->Text(), "45");
+}
+
+TEST_F(AdvEditTest, CtrlASelectsAllInTheMaskedEdit) {
+    auto* m = new TAdvMaskEdit(form);
+    m->SetParent(form);
+    m->SetBounds(100, 130, 120, 21);
+    m->SetFocus();
+    Application->ProcessMessages();
+    Typed(m, "Guten Abend");
+    CtrlA(m);
+    Typed(m, "Hallo");
+    EXPECT_EQ(m->Text(), "Hallo");
+    // With a mask the whole text is selected, literals included.
+    m->SetEditMask("00.00;1;_");
+    Typed(m, "12");
+    CtrlA(m);
+    EXPECT_EQ(m->SelStart(), 0);
+    EXPECT_EQ(m->SelLength(), 5);
 }
 
 } // namespace

@@ -384,6 +384,32 @@ TEST_F(AdvSpinTest, CharacterFilterPerKind) {
     EXPECT_EQ(spin->Text(), "5");
 }
 
+// Ctrl+A, as the window system delivers it, selects the whole text; what is typed next replaces it.
+TEST_F(AdvSpinTest, CtrlASelectsAllSoThatTypingReplacesTheValue) {
+    auto press = [&](Qt::Key k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, k, mods, text);
+        QApplication::sendEvent(Vcl::Detail::HandleWidget(spin), &down);
+        QKeyEvent up(QEvent::KeyRelease, k, mods, text);
+        QApplication::sendEvent(Vcl::Detail::HandleWidget(spin), &up);
+    };
+    spin->SetValue(17);
+    press(Qt::Key_End);
+    press(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    EXPECT_EQ(spin->SelStart(), 0);
+    EXPECT_EQ(spin->SelLength(), 2);
+    press(Qt::Key_4, "4");
+    press(Qt::Key_2, "2");
+    EXPECT_EQ(spin->Text(), "42");
+    EXPECT_EQ(spin->Value(), 42);
+    spin->SetSpinType(sptFloat);
+    spin->SetPrecision(2);
+    spin->SetFloatValue(1.5);
+    press(Qt::Key_End);
+    press(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    press(Qt::Key_3, "3");
+    EXPECT_EQ(spin->Text(), "3");
+}
+
 TEST_F(AdvSpinTest, PasteAndCutOnlyWhenTypingIsAllowed) {
     spin->SetValue(42);
     spin->SelectAll();

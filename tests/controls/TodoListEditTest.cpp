@@ -132,6 +132,34 @@ TEST_F(TodoListEdit, TypingIntoTheNumberEditor) {
     EXPECT_EQ(item->TotalTime(), 42);
 }
 
+// Ctrl+A in an editor selects its text, so that typing replaces it instead of adding to it.
+TEST_F(TodoListEdit, CtrlAInTheEditorsSelectsTheirTextForTyping) {
+    const QString ctrlA(QChar(1));
+    list->SetEditColumn(1);
+    Key(box, Qt::Key_F2);
+    TInplaceEdit* text = box->TextEditor();
+    ASSERT_EQ(box->ActiveEditor(), text);
+    ASSERT_EQ(text->SelLength(), 0);
+    Key(text, Qt::Key_A, ctrlA, Qt::ControlModifier);
+    for (QChar c : QString("Kochen")) Key(text, Qt::Key_unknown, QString(c));
+    Key(text, Qt::Key_Return);
+    EXPECT_EQ(item->Subject(), "Kochen");
+
+    item->SetTotalTime(17);
+    list->AddColumn(tdTotalTime, "Zeit");
+    list->SetEditColumn(3);
+    FocusList();
+    Key(box, Qt::Key_F2);
+    TInplaceSpinEdit* number = box->NumberEditor();
+    ASSERT_EQ(box->ActiveEditor(), number);
+    Key(number, Qt::Key_End);
+    Key(number, Qt::Key_A, ctrlA, Qt::ControlModifier);
+    Key(number, Qt::Key_4, "4");
+    Key(number, Qt::Key_2, "2");
+    Key(number, Qt::Key_Return);
+    EXPECT_EQ(item->TotalTime(), 42);
+}
+
 TEST_F(TodoListEdit, ClickingTheCompleteCellToggles) {
     Click(box, 10, 5);
     EXPECT_TRUE(item->Complete());

@@ -231,6 +231,68 @@ TEST_F(EditTest, AClickIntoAnyEditGivesItTheKeys) {
     EXPECT_EQ(clicks, 5) << "only the mouse pressed the button";
 }
 
+// Ctrl+A selects the whole text in every edit kind, as the desktop's text fields do, so that what is
+// typed next replaces it. Keys go where the window system sends them.
+TEST_F(EditTest, CtrlASelectsAllSoThatTypingReplacesTheText) {
+    // Takes letters and the space only, as a typed edit does: Ctrl+A's character is refused.
+    class TLettersEdit : public TEdit {
+    public:
+        using TEdit::TEdit;
+        int refused = 0;
+    protected:
+        void WndProc(TMessage& m) override {
+            if (m.Msg == WM_CHAR && m.WParam != ' ' && !(m.WParam >= 'a' && m.WParam <= 'z')) {
+                ++refused;
+                return;
+            }
+            TEdit::WndProc(m);
+        }
+    };
+    auto* letters = new TLettersEdit(form);
+    auto* line = new TLineEdit(form);
+    auto* memo = new TPlainMemo(form);
+    auto* spin = new TIntSpinEdit(form);
+    int top = 70;
+    for (TWinControl* c : std::initializer_list<TWinControl*>{letters, line, memo, spin}) {
+        c->SetParent(form);
+        c->SetBounds(10, top, 150, c == memo ? 40 : 21);
+        top += c == memo ? 45 : 25;
+    }
+    form->SetHeight(260);
+    Application->ProcessMessages();
+    QWidget* window = WidgetOf(form);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* const focused = nullptr;   // where the window system sends keys: to the focus
+    auto replace = [&](TWinControl* c, const char* first, const char* then) {
+        c->SetFocus();
+        Application->ProcessMessages();
+        QTest::keyClicks(nullptr, first);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nullptr, then);
+        Application->ProcessMessages();
+    };
+    replace(edit, "guten abend", "schoen");
+    EXPECT_EQ(edit->Text(), "schoen");
+    replace(letters, "guten abend", "schoen");
+    EXPECT_EQ(letters->Text(), "schoen");
+    EXPECT_EQ(letters->refused, 1) << "the refused character was Ctrl+A's own";
+    replace(line, "guten abend", "schoen");
+    EXPECT_EQ(line->Text(), "schoen");
+    replace(memo, "guten abend", "schoen");
+    EXPECT_EQ(memo->Lines()->Text(), "schoen\r\n");
+    replace(spin, "12", "7");
+    EXPECT_EQ(spin->Value(), 7);
+    // Ctrl+Shift+A is another key.
+    edit->SetText("abc");
+    edit->SetFocus();
+    Application->ProcessMessages();
+    edit->SetSelStart(1);
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit->SelStart(), 1);
+    EXPECT_EQ(edit->SelLength(), 0);
+}
+
 TEST_F(EditTest, PaintsTextSelectionAndBorder) {
     edit->SetText("WWWW");
     edit->SetColor(clWhite);
