@@ -187,15 +187,30 @@ bool TSpeechComponentCheck::AreAgentCharactersInstalled() {
     return false;
 }
 
-bool TSpeechComponentCheck::Run() {
+TSpeechPiece TSpeechComponentCheck::FirstMissing() {
+    if (!IsAgentServerInstalled()) return TSpeechPiece::AgentServer;
+    if (!IsSapiInstalled()) return TSpeechPiece::Sapi;
+    if (!IsTtsEngineInstalled()) return TSpeechPiece::Tts;
+    if (!AreAgentCharactersInstalled()) return TSpeechPiece::Characters;
+    return TSpeechPiece::None;
+}
+
+void TSpeechComponentCheck::Tell(TSpeechPiece Piece) {
     std::unique_ptr<TFehlerMeldung> dialog;
-    if (!IsAgentServerInstalled()) dialog = std::make_unique<TFehlerMeldungAGENT>(nullptr);
-    else if (!IsSapiInstalled()) dialog = std::make_unique<TFehlerMeldungSAPI>(nullptr);
-    else if (!IsTtsEngineInstalled()) dialog = std::make_unique<TFehlerMeldungTTS>(nullptr);
-    else if (!AreAgentCharactersInstalled()) dialog = std::make_unique<TFehlerMeldungAGENTS>(nullptr);
-    if (!dialog) return true;
+    switch (Piece) {
+    case TSpeechPiece::None: return;
+    case TSpeechPiece::AgentServer: dialog = std::make_unique<TFehlerMeldungAGENT>(nullptr); break;
+    case TSpeechPiece::Sapi: dialog = std::make_unique<TFehlerMeldungSAPI>(nullptr); break;
+    case TSpeechPiece::Tts: dialog = std::make_unique<TFehlerMeldungTTS>(nullptr); break;
+    case TSpeechPiece::Characters: dialog = std::make_unique<TFehlerMeldungAGENTS>(nullptr); break;
+    }
     dialog->ShowModal();
-    return false;
+}
+
+bool TSpeechComponentCheck::Run() {
+    const TSpeechPiece missing = FirstMissing();
+    Tell(missing);
+    return missing == TSpeechPiece::None;
 }
 
 namespace FehlerMeldung {

@@ -67,6 +67,9 @@ public:
     void HTMLabel1AnchorClick(TObject* Sender, const AnsiString& Anchor) override;
 };
 
+// The pieces, in the order they are checked.
+enum class TSpeechPiece { None, AgentServer, Sapi, Tts, Characters };
+
 // The four checks; each answers true when the piece is there.
 class TSpeechComponentCheck {
 public:
@@ -76,6 +79,10 @@ public:
     bool IsSapiInstalled();
     bool IsTtsEngineInstalled();
     bool AreAgentCharactersInstalled();
+    // Runs the checks in order up to the first that fails; None when all passed.
+    TSpeechPiece FirstMissing();
+    // Shows the dialog that explains the missing Piece, modally.
+    static void Tell(TSpeechPiece Piece);
     // Runs the checks in order; the first that fails shows its dialog modally. True when all passed.
     bool Run();
 

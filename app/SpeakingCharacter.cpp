@@ -79,7 +79,13 @@ bool TSpeakingCharacter::Start(int X, int Y, bool Show) {
     }
     if (ComponentChecksPending) {
         TSpeechComponentCheck check(owner_.CharacterOwnerWindow());
-        if (!check.Run()) return false;
+        const TSpeechPiece missing = check.FirstMissing();
+        if (missing != TSpeechPiece::None) {
+            // Every speech step asks for the character, some while the dialog of another is still
+            // open: the user is told of a missing piece once.
+            if (toldMissing_.insert(missing).second) TSpeechComponentCheck::Tell(missing);
+            return false;
+        }
         ComponentChecksPending = false;
     }
     AgentIdleTicks = 0;
@@ -165,7 +171,8 @@ bool TSpeakingCharacter::Start(int X, int Y, bool Show) {
 void TSpeakingCharacter::SavePosition() {
     if (!AgentLoaded || !AgentCharacter) return;
     int left = 0, top = 0;
-    AgentCharacter->GetPosition(left, top);
+    // A character its server no longer knows has no place to keep.
+    if (AgentCharacter->GetPosition(left, top) < 0) return;
     TSettings& settings = TSettings::Program();
     if (settings.Current().KeyFound &&
         !(settings.Write(&TSettingsValue::AgentLastPositionX, left) && settings.Write(&TSettingsValue::AgentLastPositionY, top)))
@@ -205,11 +212,23 @@ void TSpeakingCharacter::IdleTick() {
         AgentIdleTicks = 0;
         return;
     }
-    // Speech that was not waited for keeps the character until it has been said.
-    if (SpeechBusy()) AgentIdleTicks = 0;
+    // Speech still queued keeps the character until it has been said, unless the server no longer
+    // answers for the character: then nothing queued will be said.
+    if (SpeechBusy()) {
+        int left = 0, top = 0;
+        if (AgentCharacter && AgentCharacter->GetPosition(left, top) < 0) speechBusyUntil_ = {};
+        else AgentIdleTicks = 0;
+    }
     ++AgentIdleTicks;
-    if (AgentIdleTicks >= 7) SaveAndUnload();
-    else if (AgentIdleTicks == 6) Hide();
+    if (AgentIdleTicks >= 7) {
+        SaveAndUnload();
+    } else if (AgentIdleTicks == 6) {
+        // All that was queued has been said. The hide sets the server going again, and a queue that
+        // ends with a hide reports no rest: the time left for earlier speech must not keep the
+        // hidden character.
+        speechBusyUntil_ = {};
+        Hide();
+    }
 }
 
 void TSpeakingCharacter::HandleReport(TAgentReport Report) {
@@ -257,16 +276,22 @@ void TSpeakingCharacter::Say(const AnsiString& Text, bool Think, bool StartAnima
     if (StartAnimation && !NoAnimations) Play("Read");
     if (!NoAnimations) Play("ReadContinued");
     if (!AgentCharacter) return;
-    // The character is busy from this request on; an idle report of earlier speech must not end the
-    // wait for this one.
-    if (!NoWait) AgentIdle = false;
-    if (Think) AgentCharacter->Think(Text, AgentRequestId);
-    else AgentCharacter->Speak(Text, "", AgentRequestId);
-    if (!NoWait) {
-        const auto deadline = std::chrono::steady_clock::now() + SpeechWaitLimit(Text);
+    const bool queued = (Think ? AgentCharacter->Think(Text, AgentRequestId)
+                               : AgentCharacter->Speak(Text, "", AgentRequestId)) >= 0;
+    if (queued) {
+        // The character is busy from this request on, until its server reports that it rests: an idle
+        // report of earlier speech must not end the wait for this one. Should the server never report,
+        // the character counts as busy for as long as the texts queued may take.
+        AgentIdle = false;
+        const auto now = std::chrono::steady_clock::now();
+        speechBusyUntil_ = std::max(now, speechBusyUntil_) + SpeechWaitLimit(Text);
+    }
+    // A text the server would not take is not waited for.
+    if (!NoWait && queued) {
+        // Texts queued before this one are said first, and count toward how long the wait may last.
         while (!AgentIdle) {
             if (StopSpeaking) return;
-            if (std::chrono::steady_clock::now() >= deadline) break;
+            if (std::chrono::steady_clock::now() >= speechBusyUntil_) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             Application->ProcessMessages();
         }
@@ -278,9 +303,6 @@ void TSpeakingCharacter::SayWithoutWaiting(const AnsiString& Text, bool StartAni
     // The server says queued requests one after the other, so a second saying still follows the
     // first; the five-second tick goes on meanwhile.
     Say(Text, false, StartAnimation, EndAnimation, true, true);
-    if (!AgentLoaded) return;
-    AgentIdle = false;
-    speechBusyUntil_ = std::chrono::steady_clock::now() + SpeechWaitLimit(Text);
 }
 
 void TSpeakingCharacter::SayLongText(const AnsiString& Text) {
@@ -316,8 +338,7 @@ void TSpeakingCharacter::SayLongText(const AnsiString& Text) {
         }
     }
     Application->ProcessMessages();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(60000);
-    while (!AgentIdle && std::chrono::steady_clock::now() < deadline) {
+    while (SpeechBusy()) {
         AgentIdleTicks = 0;
         if (StopSpeaking) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "AgentNotifySink.h"
 #include "AgentServer.h"
 #include "Classes.h"
 #include "ExtCtrls.h"
+#include "FehlerMeldung.h"
 #include "Menus.h"
 #include "ReminderCharacter.h"
 #include "Settings.h"
@@ -79,8 +81,9 @@ public:
     bool Load(bool Show = true) { return AgentLoaded = Start(0, 0, Show); }
     virtual void Say(const AnsiString& Text, bool Think, bool StartAnimation, bool EndAnimation, bool NoWait,
              bool NoAnimations);
-    // Speaks without waiting for the end: the character's server queues the speech, and the idle
-    // count leaves the character alone until it reports that it has said it.
+    // Speaks without waiting for the end: the character's server queues the speech. Every text
+    // queued, waited for or not, keeps the idle count from hiding or putting away the character
+    // until its server reports that it has said all.
     void SayWithoutWaiting(const AnsiString& Text, bool StartAnimation, bool EndAnimation);
     // Speaks a text of any length in pieces, and waits until the character has said it all.
     void SayLongText(const AnsiString& Text);
@@ -118,14 +121,17 @@ public:
     static TSpeakingCharacter* Main() { return main_; }
     static void SetMain(TSpeakingCharacter* Character) { main_ = Character; }
 
-    // Speech not waited for is still being said.
-    bool SpeechBusy() const { return !AgentIdle && std::chrono::steady_clock::now() < speechBusyUntil_; }
+    // Speech queued is still being said.
+    bool SpeechBusy() const {
+        return AgentLoaded && !AgentIdle && std::chrono::steady_clock::now() < speechBusyUntil_;
+    }
 
 private:
     static inline TSpeakingCharacter* main_ = nullptr;
     ICharacterOwner& owner_;
     TLifeToken life_;
-    // Speech not waited for keeps the character awake until it reports idle, at most until then.
+    // Queued speech keeps the character awake until it reports idle, at most until then: the time
+    // the texts queued may take, one after the other.
     std::chrono::steady_clock::time_point speechBusyUntil_{};
     // The minute the time was last spoken in (minutes since 1899-12-30), -1 before.
     long long lastSpokenMinute_ = -1;
@@ -134,6 +140,8 @@ private:
     static constexpr long long SayingCatchUpMinutes = 10;
     // Why the character last could not be loaded, as the user was told.
     AnsiString toldLoadError_;
+    // The missing speech pieces the user has been told of.
+    std::set<TSpeechPiece> toldMissing_;
 };
 
 // The program's speaking character as the settings dialog uses it (the main window's, when there is one).

@@ -580,6 +580,11 @@ void Character::SpeechFinished() {
     mouthTimer_.stop();
     window_->SetMouth({});
     balloonTimer_.start(kBalloonLingerMs);
+    if (current_ && current_->kind == RequestKind::Speak && OnSpoken) {
+        // A copy: the listener may let go of itself.
+        const auto heard = OnSpoken;
+        heard(lastSpoken_);
+    }
     Complete();
 }
 

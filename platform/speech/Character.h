@@ -107,6 +107,8 @@ public:
     const std::string& LastSpokenText() const { return lastSpoken_; }
     // What the user's "Ausblenden" does.
     void HideByUser();
+    // Hears each text of a Speak request once it has been said to its end (not when it was cut short).
+    std::function<void(const std::string& text)> OnSpoken;
 
 private:
     struct Request {

@@ -256,6 +256,44 @@ TEST_F(Character, TheFirstMissingPieceShowsOnlyItsDialog) {
     EXPECT_EQ(shown.size(), 4u);
 }
 
+// At start the greeting asks for the character, and the announcement of the day asks again while
+// the greeting's dialog is still open: the user is told once, and not again at later requests.
+TEST_F(Character, AMissingPieceIsToldOncePerStart) {
+    RemoveCharacters();
+    bool announced = false;
+    Dialogs::SetDialogAnswerer([&](TModalDialog& d) {
+        shown.push_back(d.Caption());
+        // The person reads while the window's timers go on.
+        WaitUntil([&] { return !form->TreadSyncTimer1->Enabled(); }, 5000);
+        announced = true;
+        d.Press(d.Buttons().empty() ? "OK" : d.Buttons().front());
+    });
+    form->Character().AnnounceIntroPending = true;
+    form->SetAnnouncePending(true);
+    form->SetAnnouncementText("09:00 Uhr - Zahnarzt\r\nTeam");
+    form->Character().Greet();
+    ASSERT_TRUE(WaitUntil([&] { return !form->TreadSyncTimer1->Enabled(); }, 5000));
+    EXPECT_TRUE(announced);
+    EXPECT_FALSE(form->AnnouncePending());
+    EXPECT_EQ(shown, (std::vector<std::string>{"mindestens eine Figur muß installiert sein."}));
+
+    // Later requests of the character find it missing still, and say nothing more.
+    EXPECT_FALSE(Start());
+    form->Character().Greet();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(agent.log->Has("Load "));
+
+    // Another piece missing is told, once too; with everything there the character comes.
+    agent.voices = 0;
+    EXPECT_FALSE(Start());
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(shown, (std::vector<std::string>{"mindestens eine Figur muß installiert sein.", "TTS nicht installiert!"}));
+    agent.voices = 1;
+    AddCharacterFile("peedy.acp");
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(shown.size(), 2u);
+}
+
 TEST_F(Character, OnlyAPackageTheServerCanLoadCountsAsACharacter) {
     // The real server judges the packages here.
     FehlerMeldung::SetCharacterProbe(nullptr);
@@ -514,6 +552,143 @@ TEST_F(ServerCharacter, TheServersOwnHideLetsTheIdleCharacterBePutAway) {
     form->DayClock().Tick();
     EXPECT_FALSE(c.AgentLoaded) << "put away at the seventh tick";
     EXPECT_EQ(form->Character().AgentServer, nullptr);
+}
+
+namespace {
+// The shipped character with short animations and the server's fastest voice, so that a day of
+// appointments is said in seconds; what it says is the real speech of the program's own server.
+class SpeakingDay : public ServerCharacter {
+protected:
+    std::vector<std::string> said;
+    std::shared_ptr<Agent::Detail::Character> server;
+    int ticks = 0;
+
+    void SetUp() override {
+        ServerCharacter::SetUp();
+        const auto package = dir.path() / "program" / "Figuren" / "eulalia.acp";
+        std::ifstream in(package);
+        std::string text, line;
+        while (std::getline(in, line)) {
+            for (const char* name : {"Show=", "Hide=", "ReadContinued="})
+                if (line.rfind(name, 0) == 0) line = std::string(name) + "ruhe 20";
+            text += line + "\n";
+        }
+        in.close();
+        std::ofstream(package) << text;
+        WriteUserInteger(Agent::ServerKey().c_str(), "Sprechtempo", 450);
+        WriteUserString(kTarvolin, "SBAgentAppointments", "Heute:");
+    }
+    void TearDown() override {
+        if (server) server->OnSpoken = nullptr;
+        ServerCharacter::TearDown();
+    }
+
+    // Loads the character and listens to what its server says, once it rests.
+    void Listen() {
+        TSpeakingCharacter& c = form->Character();
+        ASSERT_TRUE(c.Load());
+        ASSERT_TRUE(WaitUntil([&] { return c.AgentIdle; }, 10000));
+        server = std::dynamic_pointer_cast<Agent::Detail::Character>(c.AgentCharacter);
+        ASSERT_TRUE(server);
+        server->OnSpoken = [this](const std::string& text) { said.push_back(text); };
+    }
+    // The day's appointments, as the page builder hands them over on the first build.
+    void Announce(int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += "Termin " + std::to_string(i) + "\r\n";
+        form->Character().AnnounceIntroPending = true;
+        form->SetAnnouncePending(true);
+        form->SetAnnouncementText(text);
+    }
+    static std::vector<std::string> Day(int count) {
+        std::vector<std::string> lines{"Heute:"};
+        for (int i = 1; i <= count; ++i) lines.push_back("Termin " + std::to_string(i));
+        return lines;
+    }
+    // The window's five-second tick, twenty times as often, until Done holds or the character is
+    // put away; Each runs before every tick.
+    bool TickUntil(const std::function<bool()>& done, const std::function<void()>& each = [] {}) {
+        auto last = std::chrono::steady_clock::now();
+        return WaitUntil(
+            [&] {
+                if (done() || !form->Character().AgentLoaded) return true;
+                if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(250)) {
+                    each();
+                    form->DayClock().Tick();
+                    ++ticks;
+                    last = std::chrono::steady_clock::now();
+                }
+                return false;
+            },
+            180000);
+    }
+};
+} // namespace
+
+// Sixty lines are far more than five seconds of ticks: the character stays while its server says
+// them, and goes the usual way once it rests.
+TEST_F(SpeakingDay, ADayOfSixtyAppointmentsIsSpokenToItsLastLineAndThenTheCharacterIsPutAway) {
+    Listen();
+    TSpeakingCharacter& c = form->Character();
+    Announce(60);
+    std::size_t saidWhenHidden = 0;
+    bool hidden = false;
+    int ticksAfterIdle = -1;
+    ASSERT_TRUE(TickUntil([] { return false; }, [&] {
+        if (!hidden && c.AgentLoaded && !server->Visible()) {
+            hidden = true;
+            saidWhenHidden = said.size();
+        }
+        if (said.size() == 61 && c.AgentIdle && ticksAfterIdle < 0) ticksAfterIdle = 0;
+        if (ticksAfterIdle >= 0) ++ticksAfterIdle;
+    }));
+    EXPECT_FALSE(c.AgentLoaded);
+    EXPECT_EQ(said, Day(60));
+    EXPECT_TRUE(hidden) << "hidden before it was put away";
+    EXPECT_EQ(saidWhenHidden, 61u);
+    // Once it has said all, it rests: hidden at the second tick after that, put away at the third.
+    EXPECT_EQ(ticksAfterIdle, 3);
+    EXPECT_GT(ticks, 20);
+    EXPECT_EQ(c.AgentServer, nullptr);
+}
+
+// The user's "Ausblenden" stops what was queued; nothing holds the character then.
+TEST_F(SpeakingDay, TheUsersHideEndsTheDayAndTheCharacterIsPutAway) {
+    Listen();
+    TSpeakingCharacter& c = form->Character();
+    Announce(60);
+    ASSERT_TRUE(TickUntil([&] { return said.size() >= 3; }));
+    server->HideByUser();
+    const std::size_t before = said.size();
+    const int hiddenAt = ticks;
+    ASSERT_TRUE(TickUntil([] { return false; }));
+    EXPECT_FALSE(c.AgentLoaded);
+    EXPECT_LE(ticks - hiddenAt, 8);
+    EXPECT_LE(said.size(), before + 1) << "a line already being said may end, no later one";
+}
+
+// A line the server will not take is not waited for: here the server has let go of the character.
+TEST_F(SpeakingDay, ALineTheServerCannotSayIsNotWaitedFor) {
+    Listen();
+    TSpeakingCharacter& c = form->Character();
+    ASSERT_EQ(c.AgentServer->Unload(c.AgentCharacterId), Agent::S_OK);
+    c.SayWithoutWaiting("Termin 1", false, false);
+    for (int i = 0; i < 7 && c.AgentLoaded; ++i) form->DayClock().Tick();
+    EXPECT_FALSE(c.AgentLoaded) << "put away at the seventh tick, as when it rests";
+    EXPECT_TRUE(said.empty());
+}
+
+// Gone from its server while it speaks, the character is not waited for beyond the next tick.
+TEST_F(SpeakingDay, ACharacterItsServerLetGoOfMidwayIsPutAway) {
+    Listen();
+    TSpeakingCharacter& c = form->Character();
+    Announce(60);
+    ASSERT_TRUE(TickUntil([&] { return said.size() >= 2; }));
+    ASSERT_EQ(c.AgentServer->Unload(c.AgentCharacterId), Agent::S_OK);
+    const int goneAt = ticks;
+    ASSERT_TRUE(TickUntil([] { return false; }));
+    EXPECT_FALSE(c.AgentLoaded);
+    EXPECT_LE(ticks - goneAt, 7);
 }
 
 TEST_F(ServerCharacter, AnAnimationChosenInTheSayingsIsShownBesideTheDialog) {

@@ -451,6 +451,6 @@ TEST_F(Speech, AMissingPiecesDialogDuringTheReminderCheckLosesNoAlarm) {
     });
     form->CheckAlarms();
     ASSERT_TRUE(WaitUntil([this] { return form->Reminders().Open().size() == 2; }, 5000));
-    // Once for each alarm by the check and once by its popup.
-    EXPECT_EQ(messages, std::vector<std::string>(4, "MS Agent nicht installiert!"));
+    // Each alarm's check and popup ask for the character; the user is told once.
+    EXPECT_EQ(messages, std::vector<std::string>(1, "MS Agent nicht installiert!"));
 }

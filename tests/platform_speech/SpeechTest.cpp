@@ -100,3 +100,26 @@ TEST_F(Speech, BalloonCanBeSwitchedOff) {
     EXPECT_FALSE(balloon);
     EXPECT_GT(character->LastSpeechMs(), 0) << "but the voice speaks";
 }
+
+// What was said to its end is heard, in order; speech cut short and the balloon alone are not.
+TEST_F(Speech, EachTextSaidToItsEndIsHeardInOrder) {
+    LoadShipped();
+    std::vector<std::string> heard;
+    character->OnSpoken = [&](const std::string& text) { heard.push_back(text); };
+    std::int32_t req = 0;
+    character->Show(true, req);
+    character->Speak("Eins", "", req);
+    character->Think("Gedacht", req);
+    character->Speak("Zwei", "", req);
+    ASSERT_TRUE(WaitIdle(20000));
+    EXPECT_EQ(heard, (std::vector<std::string>{"Eins", "Zwei"}));
+
+    const std::string cut = "Drei ist ein ziemlich langer Satz, der nicht zu Ende gesagt wird.";
+    character->Speak(cut, "", req);
+    // Being said: synthesized, its sound running.
+    ASSERT_TRUE(RunUntil([&] { return character->LastSpokenText() == cut && character->LastSpeechMs() > 0; }, 10000));
+    character->StopAll(Agent::STOP_TYPE_ALL);
+    ASSERT_TRUE(WaitIdle(20000));
+    EXPECT_EQ(heard.size(), 2u);
+    character->OnSpoken = nullptr;
+}
