@@ -280,10 +280,10 @@ const TTarvolinDatenModul::RecordDay& TTarvolinDatenModul::RecordDayOf(std::size
 void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
     const TDateTime now = SysUtils::Now();
     const bool dayIsToday = IsSameDay(Day, now);
-    // The first build on a new day sends the day's birthday mails; without a valid date of an
-    // earlier build this is such a first build.
+    // The first build on a new day sends the day's birthday mails. Without a valid date of an
+    // earlier build the settings' date is this build's own, so this is no such first build.
     const bool firstBuildToday =
-        !HasPreviousBuild || std::floor(double(PreviousBuild)) != std::floor(double(now));
+        HasPreviousBuild && std::floor(double(PreviousBuild)) != std::floor(double(now));
     TStringList speech;
     // An appointment is on Day when the date texts agree; the texts are compared by their numbers.
     const int dayNumber = dayTexts_.emplace(DateText(Day), static_cast<int>(dayTexts_.size())).first->second;

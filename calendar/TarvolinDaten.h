@@ -40,7 +40,8 @@ public:
 
     // Taken by the builder on the main thread, read by the main page's tags.
     int MainWindowWidth = 0, MainWindowHeight = 0, ScreenWidth = 0, ScreenHeight = 0;
-    // The date of the previous build; none when the settings held no valid one.
+    // The date of the previous build; none when the settings held no valid one (then no build
+    // counts as the day's first).
     bool HasPreviousBuild = false;
     TDateTime PreviousBuild;
     // The cause (for the user) of the first appointment that could not be shown in this build.

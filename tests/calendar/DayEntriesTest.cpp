@@ -139,11 +139,13 @@ TEST_F(DayEntries, BirthdayMailOnTheFirstBuildOfTheDay) {
     Drain();
     EXPECT_TRUE(host.mails.empty());
 
-    // No valid date of an earlier build counts as the first build.
+    // Without a valid date of an earlier build the settings' date is this build's: no first build.
     module->HasPreviousBuild = false;
+    module->PreviousBuild = D(2007, 3, 4, 18);
     Entries(D(2007, 3, 5));
     Drain();
-    EXPECT_EQ(host.mails.size(), 1u);
+    EXPECT_TRUE(host.mails.empty());
+    module->HasPreviousBuild = true;
 
     host.mails.clear();
     host.mailOnBirthday = false;
