@@ -42,6 +42,7 @@ void TReminders::Check(const AnsiString& User) {
         raised_.erase(raised_.begin());
     const long long first = lastMinute_ < 0 ? current : lastMinute_ + 1;
     if (first > current) return;
+    problem_.clear();
     const std::vector<DueAlarm> due = DueAlarmsBetween(connection_, User, first, current);
     // From here on the minutes count as handled, whatever happens to single alarms.
     lastMinute_ = current;
@@ -59,6 +60,10 @@ void TReminders::Check(const AnsiString& User) {
         while (raised_.count(occurrence) && seenThisCheck.count(occurrence)) ++std::get<3>(occurrence);
         seenThisCheck.insert(occurrence);
         if (!raised_.insert(occurrence).second) continue;
+        for (const AnsiString& p : alarm.Problems) {
+            log_(Described(alarm) + ": " + p + "\n");
+            problem_ += (problem_.empty() ? "Erinnerung: " : " ") + p;
+        }
         try {
             character_.ComeToCorner();
         } catch (const std::exception& e) {

@@ -37,6 +37,10 @@ public:
     // Queues the popup of one alarm: it is made on the main thread after those queued before it.
     void Raise(const DueAlarm& Due);
 
+    // For the user (German), after a check: which values of the alarms it rang were odd and rang
+    // as empty ones; "" when none was.
+    const AnsiString& Problem() const { return problem_; }
+
     // The last minute handled (minutes since 1899-12-30), -1 before the first.
     long long LastMinute() const { return lastMinute_; }
     // The occurrences rung and still remembered.
@@ -52,6 +56,7 @@ private:
     IReminderCharacter& character_;
     std::function<void(const AnsiString&)> log_;
     long long lastMinute_ = -1;
+    AnsiString problem_;
     // The appointments that rang, by start minute, user, subject and the count of equal rows.
     using Occurrence = std::tuple<long long, std::string, std::string, int>;
     std::set<Occurrence> raised_;

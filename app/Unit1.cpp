@@ -386,6 +386,8 @@ void TForm1::ClockTick() {
         if (reminders_->CheckDue()) {
             CheckAlarms();
             reminderFailure_.clear();
+            // An alarm rang with what could be read of its row; the user hears which value was odd.
+            if (!reminders_->Problem().empty()) messages_->Tell(reminders_->Problem());
         }
     } catch (const std::exception& e) {
         WriteDebugLog(e.what());

@@ -259,6 +259,8 @@ const TTarvolinDatenModul::RecordDay& TTarvolinDatenModul::RecordDayOf(std::size
     if (!r.known) {
         r.known = true;
         try {
+            // A start that is no time places its appointment on no day.
+            if (appointments_[Index].Start.IsOdd()) throw SysUtils::EConvertError("StartTime");
             const TDateTime start = appointments_[Index].Start.Value();
             r.start = start;
             // A date's text (the short date format, without a time) depends on its day alone, and
@@ -281,10 +283,10 @@ const TTarvolinDatenModul::RecordDay& TTarvolinDatenModul::RecordDayOf(std::size
 void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
     const TDateTime now = SysUtils::Now();
     const bool dayIsToday = IsSameDay(Day, now);
-    // The first build on a new day sends the day's birthday mails; without a valid date of an
-    // earlier build this is such a first build.
+    // The first build on a new day sends the day's birthday mails. Without a valid date of an
+    // earlier build the settings' date is this build's own, so this is no such first build.
     const bool firstBuildToday =
-        !HasPreviousBuild || std::floor(double(PreviousBuild)) != std::floor(double(now));
+        HasPreviousBuild && std::floor(double(PreviousBuild)) != std::floor(double(now));
     TStringList speech;
     // An appointment is on Day when the date texts agree; the texts are compared by their numbers.
     const int dayNumber = dayTexts_.emplace(DateText(Day), static_cast<int>(dayTexts_.size())).first->second;
@@ -295,7 +297,9 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
         // appointment where it is needed.
         try {
             const RecordDay& record = RecordDayOf(i);
-            if (record.day == dayNumber && !a.Subject.IsNull() && a.Kind.Value() != "4") {
+            // A value that is no valid one reads as the empty one (no subject, no alarm, kind 0):
+            // the appointment shows with the rest, and the user is told which value is odd.
+            if (record.day == dayNumber && a.Kind.Value() != "4") {
                 const TDateTime start(record.start);
                 const bool alarm = a.Alarm.Value();
                 if (dayIsToday && alarm) host_->SetAlarmsPresent(true);
@@ -310,6 +314,7 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
                     TStringList entry;
                     AnsiString title;
                     try {
+                        if (a.Notes.IsOdd()) throw SysUtils::EConvertError("Notes");
                         // The notes show as the entry's tooltip: a page of them is enough.
                         title = TextEncoding::CutChars(SysUtils::Trim(a.Notes.Value()), DayNotesChars);
                         if (title.empty()) title = "... kein Zusatztext vorhanden";
@@ -318,10 +323,10 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
                     }
                     entry.Add("<p TITLE=\"" + EscapeHtml(title, true) + "\" >");
 
-                    // Without the end's column the length is unknown: the entry shows its start,
-                    // which is known. An end there but of no valid value fails its appointment.
+                    // Without the end, or with one that is no time, the length is unknown: the
+                    // entry shows its start, which is known.
                     bool allDay = false;
-                    if (!alarm && !a.End.ColumnMissing()) {
+                    if (!alarm && !a.End.ColumnMissing() && !a.End.IsOdd()) {
                         // Times of day in whole milliseconds, so equal times on different dates are equal.
                         const int d = SysUtils::TimeOfDayMSecs(a.End.Value()) - SysUtils::TimeOfDayMSecs(start);
                         allDay = d > 69120000 || d == 0;
@@ -342,14 +347,16 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
                     ++shown;
                     if (dayIsToday && host_->AnnouncePending()) speech.Add(speechLine);
                 }
+                NoteOddValues(a);
                 if (firstBuildToday && host_->MailOnBirthday() && dayIsToday && a.KindNumber.Value() == 5)
                     SendBirthdayMail(a);
             }
         } catch (const std::exception& e) {
             // This appointment is left out; the walk goes on, and the user hears why.
-            if (Failure.empty()) Failure = DescribeFailure(e);
+            if (firstFailure_.empty()) firstFailure_ = DescribeFailure(e);
         }
     }
+    ComposeFailure();
     if (more > 0) {
         Lines->Add("<p>");
         Lines->Add("… und " + SysUtils::IntToStr(more) + (more == 1 ? " weiterer Termin" : " weitere Termine"));
@@ -357,6 +364,35 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
     }
     const AnsiString text = speech.Text();
     if (!text.empty()) host_->SetAnnouncementText(text);
+}
+
+void TTarvolinDatenModul::NoteOddValues(const Appointment& A) {
+    auto note = [this](const AnsiString& Text) {
+        if (oddValuesNoted_.insert(Text).second) oddValues_.push_back(Text);
+    };
+    if (A.Subject.Readable() && A.Subject.IsNull()) note(OddValueText(A.Subject, A.Start, "Subject", NoSubjectWhy));
+    const std::pair<const char*, const AnsiString*> odd[] = {
+        {"Subject", &A.Subject.OddWhy()},
+        {"Notes", &A.Notes.OddWhy()},
+        {"EndTime", &A.End.OddWhy()},
+        {"Terminart", A.KindNumber.IsOdd() ? &A.KindNumber.OddWhy() : &A.Kind.OddWhy()},
+        {"Alarm", &A.Alarm.OddWhy()},
+        {"Adressnummer", &A.AddressNumber.OddWhy()}};
+    for (const auto& [column, why] : odd)
+        if (!why->empty()) note(OddValueText(A.Subject, A.Start, column, *why));
+}
+
+void TTarvolinDatenModul::ComposeFailure() {
+    // The first few are named; a database full of them is counted, so the message stays short.
+    constexpr std::size_t named = 3;
+    Failure = firstFailure_;
+    for (std::size_t i = 0; i < oddValues_.size() && i < named; ++i)
+        Failure += (Failure.empty() ? "" : " ") + oddValues_[i];
+    if (oddValues_.size() > named) {
+        const std::size_t more = oddValues_.size() - named;
+        Failure += " Dazu " + AnsiString(more == 1 ? "kommt " : "kommen ") + SysUtils::IntToStr(Int64(more)) +
+                   (more == 1 ? " weiterer ungültiger Wert." : " weitere ungültige Werte.");
+    }
 }
 
 void TTarvolinDatenModul::SendBirthdayMail(const Appointment& Birthday) {

@@ -1,6 +1,7 @@
 #pragma once
 // What one page build works with: its own read-only connection and data sets, the page producers
 // of the chosen design, and the state the tag handlers share while a page is expanded.
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -44,10 +45,12 @@ public:
 
     // Taken by the builder on the main thread, read by the main page's tags.
     int MainWindowWidth = 0, MainWindowHeight = 0, ScreenWidth = 0, ScreenHeight = 0;
-    // The date of the previous build; none when the settings held no valid one.
+    // The date of the previous build; none when the settings held no valid one (then no build
+    // counts as the day's first).
     bool HasPreviousBuild = false;
     TDateTime PreviousBuild;
-    // The cause (for the user) of the first appointment that could not be shown in this build.
+    // For the user: the cause of the first appointment that could not be shown in this build, and
+    // the odd values of those shown with what could be read of them.
     AnsiString Failure;
 
     void DataModuleCreate(TObject* Sender);
@@ -92,6 +95,12 @@ private:
         double start = 0;
     };
     const RecordDay& RecordDayOf(std::size_t Index);
+    // Notes the odd values of A, shown with what could be read, for Failure.
+    void NoteOddValues(const Appointment& A);
+    void ComposeFailure();
+    AnsiString firstFailure_;
+    std::vector<AnsiString> oddValues_;
+    std::set<AnsiString> oddValuesNoted_;
     std::vector<Appointment> appointments_;
     std::vector<RecordDay> recordDays_;
     std::unordered_map<AnsiString, int> dayTexts_;

@@ -135,7 +135,7 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
     Appointment("Für alle", At(7, 10, 15, 10), "alle");
     Appointment("Ohne Alarmflag", At(7, 10, 15, 20), "hans", "NULL", 0);
     Appointment("", At(7, 10, 15, 59));
-    Appointment("NULL", At(7, 10, 15, 40));             // no subject: never an alarm
+    Appointment("NULL", At(7, 10, 15, 40));             // no subject: an alarm without one
     Appointment("Ernas Termin", At(7, 10, 15), "erna");
     Appointment("Nächste Minute", At(7, 10, 16));
     Appointment("Vorige Minute", At(7, 10, 14, 59));
@@ -145,9 +145,9 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
     Connect(form);
     form.DayClock().Timer1->SetInterval(5000);
 
-    ASSERT_TRUE(Check(form, 3));
+    ASSERT_TRUE(Check(form, 4));
     // An appointment the user marked as having no alarm stays quiet, whatever else today holds.
-    EXPECT_EQ(Subjects(), (std::vector<std::string>{"", "Für alle", "Zahnarzt"}));
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"", "", "Für alle", "Zahnarzt"}));
     // The last popup raised is the last due appointment of the walk, in start order.
     EXPECT_EQ(Open().back()->AlarmHtml()->Strings(2), "");
     // The tick goes on as always: the next check knows which minutes it has handled.
@@ -157,7 +157,7 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
 
     // A minute later only the next minute's appointment is due.
     now = At(7, 10, 16, 2);
-    ASSERT_TRUE(Check(form, 4));
+    ASSERT_TRUE(Check(form, 5));
     EXPECT_EQ(Open().back()->AlarmHtml()->Strings(2), "Nächste Minute");
 }
 

@@ -527,12 +527,16 @@ TEST_F(PageRequests, HugeValuesCostThePageAndTheRemindersNeitherTimeNorMemoryAnd
     EXPECT_LT(PeakBytes() - before, kHuge);
     EXPECT_LT(built - start, std::chrono::milliseconds(testsupport::ScaledBelow(3000, 10000)));
     EXPECT_LT(checked - built, std::chrono::milliseconds(testsupport::ScaledBelow(3000, 10000)));
-    const std::string cause = "Ein Wert in der Datenbank ist größer als 4 MB und wird nicht gelesen.";
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0].text.rfind("Der Kalender konnte nicht aufgebaut werden.", 0), 0u) << dialogs[0].text;
-    EXPECT_NE(dialogs[0].text.find(cause), std::string::npos) << dialogs[0].text;
-    EXPECT_EQ(dialogs[1].text.rfind("Die Erinnerungen können nicht geprüft werden.", 0), 0u) << dialogs[1].text;
-    EXPECT_NE(dialogs[1].text.find(cause), std::string::npos) << dialogs[1].text;
+    // The page shows the appointments without those notes, and each reminder rings without them;
+    // the page names the first rows and counts the others, each reminder names its own.
+    const std::string cause = "hat in der Spalte \"Notes\" einen Wert über 4 MB; er wird ohne diesen Wert gezeigt.";
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[0].text.rfind("Der Kalender konnte nicht vollständig aufgebaut werden. Der Termin \"Termin 0\" "
+                                    "am 10.03.2007 um 10:00 " + cause, 0), 0u) << dialogs[0].text;
+    EXPECT_NE(dialogs[0].text.find("Dazu kommen 5 weitere ungültige Werte."), std::string::npos) << dialogs[0].text;
+    for (int minute = 0; minute < 3; ++minute)
+        EXPECT_EQ(dialogs[1 + minute].text, "Erinnerung: Der Termin \"Termin " + std::to_string(minute) +
+                                                "\" am 10.03.2007 um 10:0" + std::to_string(minute) + " " + cause);
 }
 
 TEST_F(PageRequests, TablesTurnedIntoViewsAreNamedAsTheCauseAndTheStoppedRemindersAreToldOnce) {

@@ -55,7 +55,7 @@ TEST_F(Appointments, ThoseOfTheUserAndOfEverybodyStartingStrictlyBetweenTheBound
     EXPECT_EQ(Query("select count(*) from termine"), "6");
 }
 
-TEST_F(Appointments, AValueThatCannotBeReadFailsOnlyItsOwnField) {
+TEST_F(Appointments, AValueThatCannotBeReadIsEmptyAndSaysWhyInItsOwnFieldOnly) {
     AddAppointment(D(2007, 3, 5, 9), D(2007, 3, 5, 10), "davor");
     Sql("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Benutzer) "
         "values (39146.5, 'kein Datum', 'kaputt', 'vier', 0, 'anna')");
@@ -66,12 +66,20 @@ TEST_F(Appointments, AValueThatCannotBeReadFailsOnlyItsOwnField) {
     ASSERT_EQ(list.size(), 3u);
     const Appointment& bad = list[1];
     EXPECT_EQ(double(bad.Start.Value()), double(D(2007, 3, 5, 12)));
-    EXPECT_FALSE(bad.End.Readable());
+    EXPECT_FALSE(bad.Start.IsOdd());
+    // What is no valid value reads as the empty one and says what it is.
+    EXPECT_TRUE(bad.End.IsOdd());
     EXPECT_FALSE(bad.End.IsNull());
-    EXPECT_THROW(bad.End.Value(), SysUtils::EConvertError);
-    EXPECT_THROW(bad.Kind.Value(), SysUtils::EConvertError);
+    EXPECT_EQ(double(bad.End.Value()), 0.0);
+    EXPECT_EQ(bad.End.OddWhy(), "den ungültigen Wert \"kein Datum\"");
+    EXPECT_TRUE(bad.Kind.IsOdd());
+    EXPECT_EQ(bad.Kind.Value(), "");
+    EXPECT_TRUE(bad.KindNumber.IsOdd());
+    EXPECT_EQ(bad.KindNumber.Value(), 0);
     EXPECT_TRUE(bad.Notes.IsNull());
+    EXPECT_FALSE(bad.Notes.IsOdd());
     EXPECT_FALSE(bad.Alarm.Value());
+    EXPECT_FALSE(bad.Alarm.IsOdd());
     EXPECT_EQ(double(list[2].End.Value()), double(D(2007, 3, 5, 21)));
 }
 

@@ -365,6 +365,45 @@ TEST_F(Builder, SettingsLockedByAnotherProgramCostAShortWaitAndTheDaysFirstBuild
     EXPECT_EQ(host.mails.size(), 1u);
 }
 
+// A settings file without the date of a build, or with one that is no date, gives the build the
+// date of now: it is no first build of a new day and mails nothing. The next day's first build does.
+TEST_F(Builder, NoReadableDateOfAnEarlierBuildMailsNoBirthdays) {
+    Design design;
+    design.woche = "<#DAYTEXT DATEOFFSET=0><#DAYTEXT DATEOFFSET=1>";
+    WriteDesign(design);
+    Sql("insert into adressen (AdressenNr, EmailAdresse1) values (12, 'oma@example.org')");
+    AddAppointment(D(2007, 3, 5), D(2007, 3, 5), "Geburtstag Oma", "", 5, 0, "anna", "12");
+    AddAppointment(D(2007, 3, 6), D(2007, 3, 6), "Geburtstag Oma", "", 5, 0, "anna", "12");
+    host.mailOnBirthday = true;
+    SetSetting("VORLAGE", vmWeek);
+    for (const char* stored : {"", "kein Datum", "31.02.2007"}) {
+        SCOPED_TRACE(stored);
+        SysUtils::SetClock([] { return D(2007, 3, 5, 14); });
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Software\\Hallowerk\\Zorbelin\\Tarvolin", true));
+            if (*stored) reg.WriteString("Datum", stored);
+            else reg.DeleteValue("Datum");
+        }
+        ASSERT_EQ(HasSetting("Datum"), *stored != 0);
+        host.mails.clear();
+        Build(D(2007, 3, 5));
+        EXPECT_NE(host.pages.back().find("Geburtstag Oma"), std::string::npos);
+        EXPECT_EQ(double(host.settingsDate), double(D(2007, 3, 5, 14)));
+        EXPECT_EQ(StringSetting("Datum"), "05.03.2007");
+        EXPECT_TRUE(host.mails.empty());
+        // Later that day: the same day's build.
+        SysUtils::SetClock([] { return D(2007, 3, 5, 18); });
+        Build(D(2007, 3, 5));
+        EXPECT_TRUE(host.mails.empty());
+        // The next morning's first build mails the day's birthday, once.
+        SysUtils::SetClock([] { return D(2007, 3, 6, 8); });
+        Build(D(2007, 3, 6));
+        Build(D(2007, 3, 6));
+        EXPECT_EQ(host.mails, std::vector<std::string>{"oma@example.org"});
+    }
+}
+
 TEST_F(Builder, AUserNameWithANulShowsTheAppointmentsOfAllAndSaysWhy) {
     Design design;
     design.woche = "<#DAYTEXT DATEOFFSET=0>";

@@ -68,6 +68,17 @@ void CalendarTest::Sql(const std::string& statement) {
     connection.Execute(statement);
 }
 
+void CalendarTest::SqlAsAnotherProgram(const std::string& statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.file("zorbelin.mde").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error);
+    const std::string why = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
 std::string CalendarTest::Query(const std::string& statement) {
     TADODataSet data(nullptr);
     data.SetConnectionString(host.connectionString);

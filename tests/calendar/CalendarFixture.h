@@ -101,6 +101,9 @@ protected:
     void WriteDesign(const Design& design, const std::string& folder = "Vorlagen");
     // Runs a statement on the test database.
     void Sql(const std::string& statement);
+    // Runs a statement with SQLite itself, as another program writes the shared database: without
+    // the bound this program puts on the size of a value.
+    void SqlAsAnotherProgram(const std::string& statement);
     // The first column of the first row of a query, as text.
     std::string Query(const std::string& statement);
     void AddAppointment(TDateTime start, TDateTime end, const std::string& subject,

@@ -40,13 +40,16 @@ TEST_F(DayEntries, DurationDecidesTheForm) {
                      kNoNotes, "drei Tage", "</p>"}));
 }
 
+// Kind 4 is never shown; an appointment without a subject is shown without one (and named).
 TEST_F(DayEntries, SkippedRecords) {
     AddAppointment(D(2007, 3, 6, 9), D(2007, 3, 6, 10), "versteckt", "", 4);
     Sql("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Benutzer) "
         "values (39147.5, 39147.6, NULL, 0, 0, 'anna')");
     AddAppointment(D(2007, 3, 6, 11), D(2007, 3, 6, 11), "sichtbar");
     Load(D(2007, 3, 5));
-    EXPECT_EQ(Entries(D(2007, 3, 6)), (Lines{kNoNotes, "sichtbar", "</p>"}));
+    EXPECT_EQ(Entries(D(2007, 3, 6)), (Lines{kNoNotes, "sichtbar", "</p>", kNoNotes, "12:00", "Uhr ", "</p>"}));
+    EXPECT_EQ(module->Failure, "Der Termin am 06.03.2007 um 12:00 hat in der Spalte \"Subject\" keinen Wert (keinen "
+                               "Betreff); er wird ohne diesen Wert gezeigt.");
 }
 
 TEST_F(DayEntries, DatesBeyondEveryYearOrNoNumberAtAllLeaveTheOtherAppointmentsShown) {
@@ -60,10 +63,11 @@ TEST_F(DayEntries, DatesBeyondEveryYearOrNoNumberAtAllLeaveTheOtherAppointmentsS
     AddAppointment(D(2007, 3, 6, 20), D(2007, 3, 6, 20), "danach");
     Load(D(2007, 3, 5));
     // An end beyond the years handled is the last (or first) moment handled; one without a number
-    // leaves its appointment out.
+    // is unknown, and its appointment shows its start.
     EXPECT_EQ(Entries(D(2007, 3, 6)), (Lines{kNoNotes, "davor", "</p>",
                                             kNoNotes, "12:00", "Uhr Ende riesig", "</p>",
                                             kNoNotes, "13:12", "Uhr Ende winzig", "</p>",
+                                            kNoNotes, "14:24", "Uhr Ende ohne Zahl", "</p>",
                                             kNoNotes, "Art riesig", "</p>",
                                             kNoNotes, "danach", "</p>"}));
     EXPECT_EQ(Entries(D(9999, 12, 31)), (Lines{kNoNotes, "23:59", "Uhr Anfang riesig", "</p>"}));
@@ -139,11 +143,13 @@ TEST_F(DayEntries, BirthdayMailOnTheFirstBuildOfTheDay) {
     Drain();
     EXPECT_TRUE(host.mails.empty());
 
-    // No valid date of an earlier build counts as the first build.
+    // Without a valid date of an earlier build the settings' date is this build's: no first build.
     module->HasPreviousBuild = false;
+    module->PreviousBuild = D(2007, 3, 4, 18);
     Entries(D(2007, 3, 5));
     Drain();
-    EXPECT_EQ(host.mails.size(), 1u);
+    EXPECT_TRUE(host.mails.empty());
+    module->HasPreviousBuild = true;
 
     host.mails.clear();
     host.mailOnBirthday = false;

@@ -54,14 +54,16 @@ TEST_F(DueAlarms, ThoseOfTheUserAndOfEverybodyWithAnAlarmWhoseStartFallsInTheMin
     Sql("insert into termine (StartTime, Subject, Alarm, Benutzer) values ('NaN', 'kein Datum', 1, 'anna')");
 
     const std::vector<DueAlarm> due = Due("anna", At(10, 15, 30), At(10, 17, 1));
-    EXPECT_EQ(Subjects(due), (Lines{"gerundet", "für alle", "Alarm als Wort", "letzte Minute"}));
-    ASSERT_EQ(due.size(), 4u);
+    // The one without a subject rings without one.
+    EXPECT_EQ(Subjects(due), (Lines{"gerundet", "für alle", "", "Alarm als Wort", "letzte Minute"}));
+    ASSERT_EQ(due.size(), 5u);
     EXPECT_EQ(double(due[0].Start), double(At(10, 14, 59.9996)));
     EXPECT_EQ(due[0].Notes.Value(), "Kuchen");
     EXPECT_EQ(due[0].User.Value(), "anna");
     EXPECT_EQ(due[1].User.Value(), "alle");
     EXPECT_TRUE(due[1].Notes.IsNull());
-    EXPECT_EQ(due[3].User.Value(), "ANNA");
+    EXPECT_TRUE(due[2].Subject.IsNull());
+    EXPECT_EQ(due[4].User.Value(), "ANNA");
 
     // One minute alone, and none at all.
     EXPECT_EQ(Subjects(Due("anna", At(10, 17), At(10, 17))), (Lines{"letzte Minute"}));
@@ -71,7 +73,7 @@ TEST_F(DueAlarms, ThoseOfTheUserAndOfEverybodyWithAnAlarmWhoseStartFallsInTheMin
 }
 
 // Only what can be due is read: notes too large for any read, on the day's appointments that
-// cannot ring now, cost the check nothing, while the list of the day would fail on them.
+// cannot ring now, cost the check nothing; the list of the day reads those rows without them.
 TEST_F(DueAlarms, RowsThatCannotBeDueAreNotRead) {
     Sql("alter table termine drop column Notes");
     Sql("alter table termine add column Seed INTEGER");
@@ -90,5 +92,43 @@ TEST_F(DueAlarms, RowsThatCannotBeDueAreNotRead) {
     EXPECT_EQ(Subjects(due), Lines{"Zahnarzt"});
     TADOConnection connection(nullptr);
     connection.SetConnectionString(host.connectionString);
-    EXPECT_ANY_THROW(AppointmentsBetween(&connection, "anna", D(2007, 3, 4), D(2007, 3, 6)));
+    const std::vector<Appointment> day = AppointmentsBetween(&connection, "anna", D(2007, 3, 4), D(2007, 3, 6));
+    ASSERT_EQ(day.size(), 4u);
+    for (const Appointment& a : day) EXPECT_EQ(a.Notes.IsOdd(), a.Subject.Value() == "groß") << a.Subject.Value();
+}
+
+// A row with a value that is no valid one, or one larger than any read takes, rings with what can
+// be read of it, and says which row and column were odd; a flag that is no flag asks for no alarm.
+TEST_F(DueAlarms, OddRowsRingWithWhatCanBeReadAndNameTheOddValue) {
+    Row(At(10, 15), "NULL", "1", "'anna'", "'Unterlagen'");
+    Row(At(10, 15, 10), "'Lange Notizen'", "1", "'anna'", "'kurz'");
+    Row(At(10, 15, 20), "'Langer Betreff'", "1", "'alle'", "'Ordner'");
+    Row(At(10, 15, 30), "'Alarm als Wort'", "'ja'", "'anna'");
+    Row(At(10, 15, 40), "'Zahnarzt'", "1", "'anna'");
+    const std::string over = std::to_string(TADOConnection::MaxValueBytes + 1000);
+    SqlAsAnotherProgram("update termine set Notes = printf('%." + over + "c', 'n') where Subject = 'Lange Notizen'");
+    SqlAsAnotherProgram("update termine set Subject = printf('%." + over + "c', 's') where Subject = 'Langer Betreff'");
+
+    const std::vector<DueAlarm> due = Due("anna", At(10, 15), At(10, 15));
+    EXPECT_EQ(Subjects(due), (Lines{"", "Lange Notizen", "", "Zahnarzt"}));
+    ASSERT_EQ(due.size(), 4u);
+    EXPECT_TRUE(due[0].Subject.IsNull());
+    EXPECT_EQ(due[0].Notes.Value(), "Unterlagen");
+    EXPECT_EQ(due[0].Problems, std::vector<AnsiString>{"Der Termin am 05.03.2007 um 10:15 hat in der Spalte "
+                                                       "\"Subject\" keinen Wert (keinen Betreff); er wird ohne "
+                                                       "diesen Wert gezeigt."});
+    EXPECT_TRUE(due[1].Notes.IsOdd());
+    EXPECT_EQ(due[1].Notes.Value(), "");
+    EXPECT_EQ(due[1].Problems, std::vector<AnsiString>{"Der Termin \"Lange Notizen\" am 05.03.2007 um 10:15 hat in "
+                                                       "der Spalte \"Notes\" einen Wert über 4 MB; er wird ohne "
+                                                       "diesen Wert gezeigt."});
+    EXPECT_TRUE(due[2].Subject.IsOdd());
+    EXPECT_EQ(due[2].Notes.Value(), "Ordner");
+    EXPECT_EQ(due[2].User.Value(), "alle");
+    EXPECT_EQ(due[2].Problems, std::vector<AnsiString>{"Der Termin am 05.03.2007 um 10:15 hat in der Spalte "
+                                                       "\"Subject\" einen Wert über 4 MB; er wird ohne diesen Wert "
+                                                       "gezeigt."});
+    EXPECT_TRUE(due[3].Problems.empty());
+    // The minute after knows nothing of them.
+    EXPECT_TRUE(Due("anna", At(10, 16), At(10, 16)).empty());
 }
