@@ -28,7 +28,6 @@ constexpr std::size_t NotesChars = 20000;
 
 // The popups' own texts.
 const char* const HtmlHead = "<FONT  size=\"8\"  face=\"Arial\"><P align=\"left\">";
-const char* const NoOutputWhy = "kein Tonausgabegerät gefunden";
 
 // A popup: borderless, on top of the others, as large as its picture, its bottom right corner at
 // the lowest free place of the work area.
@@ -70,7 +69,7 @@ void PlayAlarmSound(const std::function<void(const AnsiString&)>& Unheard) {
     const auto bell = [&Unheard] {
         MessageBeep(0);
         // The bell, too, needs an output.
-        if (Unheard && !MMSystem::AudioOutputAvailable()) Unheard(NoOutputWhy);
+        if (Unheard && !MMSystem::AudioOutputAvailable()) Unheard(MMSystem::NoOutputWhy);
     };
     // A sound that is not stored plays the platform's own; one stored as anything but a text beeps.
     const TSettingsValue settings = TSettings::Program().Current();
@@ -111,7 +110,8 @@ DueAlarm AsShown(const DueAlarm& Due) {
     if (Due.Subject.Readable())
         shown.Subject = AppointmentField<AnsiString>(TextEncoding::CutChars(Due.Subject.Value(), SubjectChars + 1));
     if (Due.Notes.Readable())
-        shown.Notes = AppointmentField<AnsiString>(TextEncoding::CutChars(Due.Notes.Value(), NotesChars + 1));
+        shown.Notes =
+            AppointmentField<AnsiString>(TextEncoding::CutChars(Due.Notes.Value(), NotesChars + 1), Due.Notes.IsNull());
     return shown;
 }
 } // namespace Alarms
@@ -237,7 +237,7 @@ void ShowAlarm::AnchorClick(TObject*, const AnsiString& Anchor) {
             if (!alive.expired()) delete label;
         });
         NotesMemo = MakeMemo(Popup, notes_);
-        if (SoundNote) SoundNote->BringToFront();
+        KeepNoteInSight();
     } else if (Anchor == "gourl") {
         ShellExecute(Application->Handle(), "open", AlarmWebPage, nullptr, nullptr, SW_SHOW);
     }
@@ -265,6 +265,13 @@ void ShowAlarm::ShowSoundNote(const AnsiString& Why) {
     SoundNote->SetCaption("Kein Ton: " + Why + ".");
     SoundNote->SetBounds(10, Popup->Height() - 16, Popup->Width() - 20, 14);
     SoundNote->SetParent(Popup);
+    KeepNoteInSight();
+}
+
+void ShowAlarm::KeepNoteInSight() {
+    if (!SoundNote) return;
+    // The notes end above the note, so neither covers the other.
+    if (NotesMemo) NotesMemo->SetHeight(std::max(0, SoundNote->Top() - 2 - NotesMemo->Top()));
     SoundNote->BringToFront();
 }
 

@@ -77,6 +77,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The alarm sound; what keeps it from being heard goes to OnSoundUnheard.
     void RingAlarm();
+    void KeepNoteInSight();
 };
 
 // The popup beside the alarm popups when more alarms are due than are shown at once: it says how

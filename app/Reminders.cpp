@@ -46,6 +46,7 @@ void TReminders::Check(const AnsiString& User) {
     // From here on the minutes count as handled, whatever happens to single alarms.
     lastMinute_ = current;
     std::set<Occurrence> seenThisCheck;
+    std::size_t characterCalls = 0;
     for (const DueAlarm& alarm : due) {
         // One occurrence is its start, user and subject; equal rows count as one each.
         Occurrence occurrence;
@@ -59,11 +60,24 @@ void TReminders::Check(const AnsiString& User) {
         while (raised_.count(occurrence) && seenThisCheck.count(occurrence)) ++std::get<3>(occurrence);
         seenThisCheck.insert(occurrence);
         if (!raised_.insert(occurrence).second) continue;
+        // The character comes to the corner for each alarm, but a storm of alarms is no reason to
+        // start it a thousand times: no more often than popups are shown at once.
+        if (characterCalls < ShownAtOnce) {
+            ++characterCalls;
+            try {
+                character_.ComeToCorner();
+            } catch (const std::exception& e) {
+                // The popup comes all the same; only the character stays away.
+                log_(Described(alarm) + ", Figur: " + e.what() + "\n");
+            }
+        }
         Raise(alarm, occurrence);
     }
 }
 
-void TReminders::Raise(const DueAlarm& Due, const Occurrence& Rung) {
+void TReminders::Raise(const DueAlarm& Due) { Raise(Due, std::nullopt); }
+
+void TReminders::Raise(const DueAlarm& Due, const std::optional<Occurrence>& Rung) {
     // What waits is kept as the popup would show it, not as large as anyone wrote it.
     waiting_.push_back({Alarms::AsShown(Due), Rung});
     QueueShowWaiting();
@@ -87,16 +101,10 @@ void TReminders::ShowWaiting() {
         const Waiting next = std::move(waiting_.front());
         waiting_.pop_front();
         try {
-            character_.ComeToCorner();
-        } catch (const std::exception& e) {
-            // The popup comes all the same; only the character stays away.
-            log_(Described(next.Due) + ", Figur: " + e.what() + "\n");
-        }
-        try {
             Show(next.Due);
         } catch (const std::exception& e) {
             // Neither shown nor counted: it did not ring.
-            raised_.erase(next.Rung);
+            if (next.Rung) raised_.erase(*next.Rung);
             log_(Described(next.Due) + " nicht gezeigt: " + e.what() + "\n");
         }
     }
@@ -108,9 +116,12 @@ void TReminders::ShowWaiting() {
         if (!summary_)
             summary_ = std::make_unique<TAlarmSummary>([this] {
                 std::vector<AnsiString> lines;
-                for (const Waiting& w : waiting_)
-                    lines.push_back(SysUtils::FormatDateTime("dd.mm.yyyy hh:nn", w.Due.Start) + "  " +
-                                    w.Due.Subject.Value());
+                for (const Waiting& w : waiting_) {
+                    // One line each, whatever breaks a subject holds.
+                    AnsiString subject = w.Due.Subject.Value();
+                    std::replace_if(subject.begin(), subject.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                    lines.push_back(SysUtils::FormatDateTime("dd.mm.yyyy hh:nn", w.Due.Start) + "  " + subject);
+                }
                 return lines;
             });
         summary_->Show(waiting_.size(), Taken());

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -38,6 +39,9 @@ public:
     // Raises a popup for each alarm of User whose start minute lies in the minutes not yet handled.
     // A database that cannot be read raises, and the minutes stay open for the next tick.
     void Check(const AnsiString& User);
+    // Queues the popup of one alarm: it is made on the main thread after those queued before it,
+    // when there is room.
+    void Raise(const DueAlarm& Due);
     // How many popups (also postponed ones) are open at once at most; more due alarms wait.
     static constexpr std::size_t ShownAtOnce = 5;
 
@@ -56,11 +60,10 @@ private:
     using Occurrence = std::tuple<long long, std::string, std::string, int>;
     struct Waiting {
         DueAlarm Due;
-        Occurrence Rung;
+        // What the check remembered of it, none for an alarm raised by other means.
+        std::optional<Occurrence> Rung;
     };
-    // Puts an alarm rung in the queue; its popup is made on the main thread once the check is over,
-    // after those queued before it, when there is room.
-    void Raise(const DueAlarm& Due, const Occurrence& Rung);
+    void Raise(const DueAlarm& Due, const std::optional<Occurrence>& Rung);
     // Shows waiting alarms while there is room, then says how many still wait.
     void ShowWaiting();
     void QueueShowWaiting();

@@ -23,7 +23,6 @@ namespace {
 std::atomic<unsigned> beeps{0};
 
 // Why a sound is not heard, as the user is told it.
-const char* const NoOutputWhy = "kein Tonausgabegerät gefunden";
 const char* const OutputFailedWhy = "das Tonausgabegerät ließ sich nicht öffnen";
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
@@ -56,6 +55,8 @@ SamplePlayer& ThePlayer() {
 }
 
 } // namespace
+
+const char* const MMSystem::NoOutputWhy = "kein Tonausgabegerät gefunden";
 
 int MMSystem::WaveData::BytesPerFrame() const {
     const int bytes = Type == SampleType::UInt8 ? 1 : Type == SampleType::Int16 ? 2 : 4;
@@ -225,14 +226,14 @@ BOOL MMSystem::PlaySoundTelling(const char* pszSound, HMODULE, DWORD fdwSound,
         const bool bell = !(fdwSound & SND_NODEFAULT);
         if (bell) MessageBeep(0);
         // The bell, too, needs an output.
-        if (!OutputWhy && bell && !AudioOutputAvailable()) OutputWhy = NoOutputWhy;
+        if (!OutputWhy && bell && !AudioOutputAvailable()) OutputWhy = MMSystem::NoOutputWhy;
         if (OutputWhy && Unheard) Unheard(OutputWhy);
         return FALSE;
     };
     const auto startFailure = [] {
         using F = SamplePlayer::Failure;
         const F failure = ThePlayer().LastFailure();
-        return failure == F::NoOutput ? NoOutputWhy : failure == F::OutputFailed ? OutputFailedWhy : nullptr;
+        return failure == F::NoOutput ? MMSystem::NoOutputWhy : failure == F::OutputFailed ? OutputFailedWhy : nullptr;
     };
     if (!pszSound || (fdwSound & SND_PURGE)) {
         if (Player()) Player()->Stop();

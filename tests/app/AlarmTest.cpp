@@ -932,6 +932,8 @@ TEST_F(Reminders, WaitingAlarmsComeOneByOneAsPopupsCloseAndTheListNamesThem) {
     ASSERT_TRUE(WaitUntil([&] { return form.Reminders().Summary() != nullptr; }));
     TAlarmSummary* summary = form.Reminders().Summary();
     EXPECT_EQ(summary->Count(), 7u);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(summary->Popup)->grab().save(QString(folder) + "/alarm-summary.png");
 
     // The list names the waiting ones, in their order, with their start.
     ASSERT_TRUE(ClickAnchor(summary->PopupLabel, "liste"));
@@ -943,6 +945,8 @@ TEST_F(Reminders, WaitingAlarmsComeOneByOneAsPopupsCloseAndTheListNamesThem) {
         listed.push_back(line);
     }
     EXPECT_EQ(Lines(summary->ListMemo->Lines()), listed);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(summary->Popup)->grab().save(QString(folder) + "/alarm-list.png");
     EXPECT_NE(Shown(summary->PopupLabel).StripVal.find("7 weitere Termine sind fällig."), std::string::npos);
 
     std::vector<std::string> seen;
@@ -997,6 +1001,8 @@ TEST_F(Reminders, MemoBreaksTheNotesBetweenWordsAndOnlyAnEndlessWordWithin) {
     ASSERT_NE(alarm->NotesMemo, nullptr);
     Application->ProcessMessages();
     const std::vector<std::string> lines = ShownLines(alarm->NotesMemo);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(alarm->Popup)->grab().save(QString(folder) + "/alarm-memo.png");
     std::string words, xs;
     std::size_t noteLines = 0;
     for (const std::string& line : lines) {
@@ -1051,6 +1057,7 @@ TEST_F(Reminders, WithoutASoundOutputTheLogAndThePopupSayWhyOnce) {
     EXPECT_LE(note.Right, first->Popup->Width());
     // Painted, the note shows: dark ink at the foot where the picture has none.
     const QImage shot = Vcl::Detail::HandleWidget(first->Popup)->grab().toImage();
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS")) shot.save(QString(folder) + "/alarm-silent.png");
     int ink = 0;
     for (int y = note.Top; y < note.Bottom; ++y)
         for (int x = note.Left; x < note.Right; ++x) ink += qGray(shot.pixel(x, y)) < 100;
@@ -1081,7 +1088,7 @@ TEST_F(Reminders, WithoutASoundOutputTheLogAndThePopupSayWhyOnce) {
 // the same way.
 TEST_F(Reminders, TheBellWithoutASoundOutputIsToldToo) {
     NoSoundOutput none;
-    Appointment("Zahnarzt", At(7, 10, 15));
+    Appointment("Zahnarzt", At(7, 10, 15), "hans", "Bitte bringen Sie die Unterlagen für das Gespräch mit.");
     AlarmForm form(nullptr);
     Connect(form);
     const unsigned bells = MMSystem::BeepCount();
@@ -1090,9 +1097,14 @@ TEST_F(Reminders, TheBellWithoutASoundOutputIsToldToo) {
     ShowAlarm* alarm = Open().front();
     ASSERT_TRUE(WaitUntil([&] { return alarm->SoundNote != nullptr; }));
     EXPECT_EQ(alarm->SoundNote->Caption(), "Kein Ton: kein Tonausgabegerät gefunden.");
-    // The notes, when opened, leave the note in sight.
+    // The notes, when opened, leave the note in sight, and the note leaves them.
     ASSERT_TRUE(ClickAnchor(alarm->PopupLabel, "memo"));
+    ASSERT_NE(alarm->NotesMemo, nullptr);
     EXPECT_TRUE(alarm->SoundNote->Visible());
+    EXPECT_LE(alarm->NotesMemo->BoundsRect().Bottom, alarm->SoundNote->Top());
+    EXPECT_GT(alarm->NotesMemo->Height(), 30);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(alarm->Popup)->grab().save(QString(folder) + "/alarm-silent-memo.png");
     EXPECT_NE(dir.read("temp/tarvolindebug.log").find("Erinnerung ohne Ton: kein Tonausgabegerät gefunden\n"),
               std::string::npos);
     EXPECT_TRUE(dialogs.empty());
