@@ -270,8 +270,12 @@ void ShowAlarm::ShowSoundNote(const AnsiString& Why) {
 
 void ShowAlarm::KeepNoteInSight() {
     if (!SoundNote) return;
-    // The notes end above the note, so neither covers the other.
-    if (NotesMemo) NotesMemo->SetHeight(std::max(0, SoundNote->Top() - 2 - NotesMemo->Top()));
+    // Over the notes it goes to the top, where the alarm text began, beside the close button:
+    // neither covers the other.
+    if (NotesMemo) {
+        const int right = CloseButton ? CloseButton->Left() - 4 : Popup->Width() - 10;
+        SoundNote->SetBounds(10, NotesMemo->Top() - 18, std::max(0, right - 10), 14);
+    }
     SoundNote->BringToFront();
 }
 

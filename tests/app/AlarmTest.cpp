@@ -1101,8 +1101,11 @@ TEST_F(Reminders, TheBellWithoutASoundOutputIsToldToo) {
     ASSERT_TRUE(ClickAnchor(alarm->PopupLabel, "memo"));
     ASSERT_NE(alarm->NotesMemo, nullptr);
     EXPECT_TRUE(alarm->SoundNote->Visible());
-    EXPECT_LE(alarm->NotesMemo->BoundsRect().Bottom, alarm->SoundNote->Top());
-    EXPECT_GT(alarm->NotesMemo->Height(), 30);
+    EXPECT_EQ(alarm->NotesMemo->BoundsRect(), TRect(10, 35, 240, 90));
+    TRect both;
+    EXPECT_FALSE(IntersectRect(both, alarm->NotesMemo->BoundsRect(), alarm->SoundNote->BoundsRect()));
+    EXPECT_FALSE(IntersectRect(both, alarm->CloseButton->BoundsRect(), alarm->SoundNote->BoundsRect()));
+    EXPECT_GE(alarm->SoundNote->Top(), 0);
     if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
         Vcl::Detail::HandleWidget(alarm->Popup)->grab().save(QString(folder) + "/alarm-silent-memo.png");
     EXPECT_NE(dir.read("temp/tarvolindebug.log").find("Erinnerung ohne Ton: kein Tonausgabegerät gefunden\n"),
