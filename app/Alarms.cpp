@@ -26,22 +26,32 @@ constexpr int LastAttentionTick = 20, AttentionTick = 15;
 constexpr std::size_t SubjectChars = 200;
 constexpr std::size_t NotesChars = 20000;
 
-// The place of a new popup of w x h: the lowest free place in a column above the corner of the work
-// area, the columns going left; a popup still open (also a postponed one, which comes back where it
-// was) keeps its place. With the work area full the new one takes the corner.
-TRect FreePlace(const TRect& work, int w, int h, const std::vector<ShowAlarm*>& open) {
-    for (int right = work.Right; right - w >= work.Left; right -= w) {
-        for (int bottom = work.Bottom; bottom - h >= work.Top; bottom -= h) {
-            const TRect place{right - w, bottom - h, right, bottom};
-            bool free = true;
-            for (const ShowAlarm* other : open) {
-                TRect both;
-                if (other->Popup && IntersectRect(both, place, other->Popup->BoundsRect())) free = false;
-            }
-            if (free) return place;
-        }
-    }
-    return {work.Right - w, work.Bottom - h, work.Right, work.Bottom};
+// The popups' own texts.
+const char* const HtmlHead = "<FONT  size=\"8\"  face=\"Arial\"><P align=\"left\">";
+
+// A popup: borderless, on top of the others, as large as its picture, its bottom right corner at
+// the lowest free place of the work area.
+TForm* MakePopup(TBitmap* Background, const std::vector<TRect>& Taken) {
+    Alarms::LoadBackground(Background);
+    const int w = Background->Width(), h = Background->Height();
+    const TRect place = Alarms::FreePlace(Screen->WorkAreaRect(), w, h, Taken);
+    auto* popup = new TForm(nullptr);
+    popup->SetVisible(false);
+    popup->SetBorderStyle(bsNone);
+    popup->SetBounds(place.Left, place.Top, w, h);
+    popup->SetColor(PopupColor);
+    return popup;
+}
+
+// The memo of a popup, where the label was, read-only in the popup's colour.
+TPlainMemo* MakeMemo(TForm* Popup, const AnsiString& Text) {
+    auto* memo = new TPlainMemo(Popup);
+    memo->SetBounds(10, 35, Popup->Width() - 20, Popup->Height() - 45);
+    memo->SetParent(Popup);
+    memo->SetText(Text);
+    memo->SetColor(PopupColor);
+    memo->SetReadOnly(true);
+    return memo;
 }
 } // namespace
 
@@ -55,19 +65,54 @@ void LoadBackground(TBitmap* Bitmap) {
     Bitmap->Canvas()->FillRect({0, 0, BackgroundWidth, BackgroundHeight});
 }
 
-void PlayAlarmSound() {
+void PlayAlarmSound(const std::function<void(const AnsiString&)>& Unheard) {
+    const auto bell = [&Unheard] {
+        MessageBeep(0);
+        // The bell, too, needs an output.
+        if (Unheard && !MMSystem::AudioOutputAvailable()) Unheard(MMSystem::NoOutputWhy);
+    };
     // A sound that is not stored plays the platform's own; one stored as anything but a text beeps.
     const TSettingsValue settings = TSettings::Program().Current();
     if (!settings.Problem.empty() || (!settings.WasRead("Wav") && !settings.IsAbsent("Wav"))) {
-        MessageBeep(0);
+        bell();
         return;
     }
     try {
-        PlaySound(settings.Wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
+        MMSystem::PlaySoundTelling(settings.Wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC,
+                                   [Unheard](const std::string& Why) {
+                                       if (Unheard) Unheard(Why);
+                                   });
     } catch (const std::exception&) {
         // The reminder is heard all the same.
-        MessageBeep(0);
+        bell();
     }
+}
+
+TRect FreePlace(const TRect& Work, int w, int h, const std::vector<TRect>& Taken) {
+    // A popup still open (also a postponed one, which comes back where it was) keeps its place.
+    for (int right = Work.Right; right - w >= Work.Left; right -= w) {
+        for (int bottom = Work.Bottom; bottom - h >= Work.Top; bottom -= h) {
+            const TRect place{right - w, bottom - h, right, bottom};
+            bool free = true;
+            for (const TRect& other : Taken) {
+                TRect both;
+                if (IntersectRect(both, place, other)) free = false;
+            }
+            if (free) return place;
+        }
+    }
+    return {Work.Right - w, Work.Bottom - h, Work.Right, Work.Bottom};
+}
+
+DueAlarm AsShown(const DueAlarm& Due) {
+    // One character more than the popup shows, so that the popup cuts and marks it as it would.
+    DueAlarm shown = Due;
+    if (Due.Subject.Readable())
+        shown.Subject = AppointmentField<AnsiString>(TextEncoding::CutChars(Due.Subject.Value(), SubjectChars + 1));
+    if (Due.Notes.Readable())
+        shown.Notes =
+            AppointmentField<AnsiString>(TextEncoding::CutChars(Due.Notes.Value(), NotesChars + 1), Due.Notes.IsNull());
+    return shown;
 }
 } // namespace Alarms
 
@@ -97,19 +142,12 @@ ShowAlarm::~ShowAlarm() {
     delete BackgroundBitmap;
 }
 
-void ShowAlarm::ShowPopup(const std::vector<ShowAlarm*>& Open) {
+void ShowAlarm::ShowPopup(const std::vector<TRect>& Taken) {
     BackgroundBitmap = new TBitmap;
-    Alarms::LoadBackground(BackgroundBitmap);
-    const TRect work = Screen->WorkAreaRect();
-
-    Popup = new TForm(nullptr);
-    Popup->SetVisible(false);
-    Popup->SetBorderStyle(bsNone);
+    Popup = MakePopup(BackgroundBitmap, Taken);
     Popup->OnClose = [this](TObject* Sender, TCloseAction& Action) { PopupClosed(Sender, Action); };
-    const int w = BackgroundBitmap->Width(), h = BackgroundBitmap->Height();
-    const TRect place = FreePlace(work, w, h, Open);
-    Popup->SetBounds(place.Left, place.Top, w, h);
-    Popup->SetColor(PopupColor);
+    const int w = Popup->Width(), h = Popup->Height();
+    const TRect place = Popup->BoundsRect();
     NotesMemo = nullptr;
 
     PopupLabel = new THTMLabel(Popup);
@@ -126,7 +164,7 @@ void ShowAlarm::ShowPopup(const std::vector<ShowAlarm*>& Open) {
     }
     PopupLabel->SetHTMLText(html_.get());
     Popup->SetFormStyle(fsStayOnTop);
-    Alarms::PlayAlarmSound();
+    RingAlarm();
     PopupLabel->OnAnchorClick = [this](TObject* Sender, const AnsiString& Anchor) { AnchorClick(Sender, Anchor); };
 
     CloseButton = new TSpeedButton(Popup);
@@ -174,6 +212,8 @@ void ShowAlarm::PopupClosed(TObject*, TCloseAction&) {
     AttentionTimer = nullptr;
     delete NotesMemo;
     NotesMemo = nullptr;
+    delete SoundNote;
+    SoundNote = nullptr;
     if (onClosed_) onClosed_(this);
 }
 
@@ -196,22 +236,47 @@ void ShowAlarm::AnchorClick(TObject*, const AnsiString& Anchor) {
         Classes::QueueOnMainThread([label, alive] {
             if (!alive.expired()) delete label;
         });
-        NotesMemo = new TPlainMemo(Popup);
-        NotesMemo->SetBounds(10, 35, Popup->Width() - 20, Popup->Height() - 45);
-        NotesMemo->SetParent(Popup);
-        // Notes of one endless word would be laid out for minutes when broken only between words.
-        NotesMemo->SetWrapAnywhere(true);
-        NotesMemo->SetText(notes_);
-        NotesMemo->SetColor(PopupColor);
-        NotesMemo->SetReadOnly(true);
+        NotesMemo = MakeMemo(Popup, notes_);
+        KeepNoteInSight();
     } else if (Anchor == "gourl") {
         ShellExecute(Application->Handle(), "open", AlarmWebPage, nullptr, nullptr, SW_SHOW);
     }
 }
 
 void ShowAlarm::Remind(TObject*) {
-    Alarms::PlayAlarmSound();
+    RingAlarm();
     Popup->SetVisible(true);
+}
+
+void ShowAlarm::RingAlarm() {
+    std::weak_ptr<bool> alive = alive_;
+    Alarms::PlayAlarmSound([this, alive](const AnsiString& Why) {
+        // The popup may have gone while the sound was read.
+        if (!alive.expired() && OnSoundUnheard) OnSoundUnheard(this, Why);
+    });
+}
+
+void ShowAlarm::ShowSoundNote(const AnsiString& Why) {
+    if (!Popup || SoundNote) return;
+    SoundNote = new TLabel(Popup);
+    SoundNote->SetAutoSize(false);
+    SoundNote->SetTransparent(true);
+    SoundNote->Font()->SetSize(7);
+    SoundNote->SetCaption("Kein Ton: " + Why + ".");
+    SoundNote->SetBounds(10, Popup->Height() - 16, Popup->Width() - 20, 14);
+    SoundNote->SetParent(Popup);
+    KeepNoteInSight();
+}
+
+void ShowAlarm::KeepNoteInSight() {
+    if (!SoundNote) return;
+    // Over the notes it goes to the top, where the alarm text began, beside the close button:
+    // neither covers the other.
+    if (NotesMemo) {
+        const int right = CloseButton ? CloseButton->Left() - 4 : Popup->Width() - 10;
+        SoundNote->SetBounds(10, NotesMemo->Top() - 18, std::max(0, right - 10), 14);
+    }
+    SoundNote->BringToFront();
 }
 
 void ShowAlarm::AgentAttention(TObject*) {
@@ -224,4 +289,64 @@ void ShowAlarm::AgentAttention(TObject*) {
         return;
     }
     if (AttentionTicks > LastAttentionTick) AttentionTicks = 0;
+}
+
+TAlarmSummary::TAlarmSummary(std::function<std::vector<AnsiString>()> Waiting) : waiting_(std::move(Waiting)) {}
+
+TAlarmSummary::~TAlarmSummary() {
+    delete Popup;
+    delete BackgroundBitmap;
+}
+
+AnsiString TAlarmSummary::CountText(std::size_t Count) {
+    return Count == 1 ? AnsiString("1 weiterer Termin ist fällig.")
+                      : std::to_string(Count) + " weitere Termine sind fällig.";
+}
+
+void TAlarmSummary::Show(std::size_t Count, const std::vector<TRect>& Taken) {
+    count_ = Count;
+    if (!Popup) {
+        BackgroundBitmap = new TBitmap;
+        Popup = MakePopup(BackgroundBitmap, Taken);
+        // It goes when nothing waits any more, not before: nothing has a button to close it.
+        Popup->OnClose = [](TObject*, TCloseAction& Action) { Action = caNone; };
+        PopupLabel = new THTMLabel(Popup);
+        PopupLabel->SetBounds(10, 10, Popup->Width() - 10 - 5, Popup->Height() - 10 - 20);
+        PopupLabel->SetParent(Popup);
+        PopupLabel->SetTransparent(true);
+        PopupLabel->OnAnchorClick = [this](TObject* Sender, const AnsiString& Anchor) { AnchorClick(Sender, Anchor); };
+        Popup->SetFormStyle(fsStayOnTop);
+        Popup->OnPaint = [this](TObject*) { Popup->Canvas()->Draw(0, 0, BackgroundBitmap); };
+        ShowText();
+        Popup->Show();
+        Popup->Repaint();
+        return;
+    }
+    ShowText();
+}
+
+void TAlarmSummary::ShowText() {
+    auto html = std::make_unique<TStringList>();
+    if (ListMemo) {
+        // Above the list only the count.
+        html->Add(std::string(HtmlHead) + "<SHAD>" + CountText(count_) + "</SHAD></FONT></P>");
+        std::vector<AnsiString> lines = waiting_ ? waiting_() : std::vector<AnsiString>{};
+        AnsiString text;
+        for (std::size_t i = 0; i < lines.size() && i < ListedAtMost; ++i) text += lines[i] + "\r\n";
+        if (lines.size() > ListedAtMost)
+            text += "… und " + std::to_string(lines.size() - ListedAtMost) + " weitere\r\n";
+        ListMemo->SetText(text);
+    } else {
+        html->Add(std::string(HtmlHead) + "<SHAD>Weitere Termine:</SHAD><br><P align=\"center\">");
+        html->Add("<A href=\"liste\">...Liste...</A><br></P><P align=\"center\"><B>");
+        html->Add(CountText(count_) + "</B><br>Ist einer geschlossen, kommt der nächste.");
+        html->Add("</FONT></P>");
+    }
+    PopupLabel->SetHTMLText(html.get());
+}
+
+void TAlarmSummary::AnchorClick(TObject*, const AnsiString& Anchor) {
+    if (Anchor != "liste" || ListMemo) return;
+    ListMemo = MakeMemo(Popup, "");
+    ShowText();
 }

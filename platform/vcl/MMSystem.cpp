@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QAudioDevice>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +21,9 @@
 namespace {
 
 std::atomic<unsigned> beeps{0};
+
+// Why a sound is not heard, as the user is told it.
+const char* const OutputFailedWhy = "das Tonausgabegerät ließ sich nicht öffnen";
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
@@ -53,6 +55,8 @@ SamplePlayer& ThePlayer() {
 }
 
 } // namespace
+
+const char* const MMSystem::NoOutputWhy = "kein Tonausgabegerät gefunden";
 
 int MMSystem::WaveData::BytesPerFrame() const {
     const int bytes = Type == SampleType::UInt8 ? 1 : Type == SampleType::Int16 ? 2 : 4;
@@ -137,7 +141,7 @@ bool MMSystem::IsWaveData(const std::string& bytes) {
 
 bool MMSystem::AudioOutputAvailable() {
     if (!Vcl::Detail::EnsureQtApp()) return false;
-    return !QMediaDevices::defaultAudioOutput().isNull();
+    return !Vcl::Detail::OutputDevice().isNull();
 }
 
 unsigned MMSystem::BeepCount() { return beeps.load(); }
@@ -209,12 +213,27 @@ bool ReadWave(SysUtils::TRegularFile& File, MMSystem::WaveData& Wave) {
 
 } // namespace
 
-BOOL PlaySound(const char* pszSound, HMODULE, DWORD fdwSound) {
+BOOL PlaySound(const char* pszSound, HMODULE hmod, DWORD fdwSound) {
+    return MMSystem::PlaySoundTelling(pszSound, hmod, fdwSound, {});
+}
+
+BOOL MMSystem::PlaySoundTelling(const char* pszSound, HMODULE, DWORD fdwSound,
+                                std::function<void(const std::string& Why)> Unheard) {
     if (!Vcl::Detail::EnsureQtApp()) return FALSE;
     const unsigned request = Readers().NextRequest();
-    const auto fail = [fdwSound] {
-        if (!(fdwSound & SND_NODEFAULT)) MessageBeep(0);
+    // OutputWhy is set when the output kept the sound from being heard, none when the file did.
+    const auto fail = [fdwSound, Unheard](const char* OutputWhy = nullptr) {
+        const bool bell = !(fdwSound & SND_NODEFAULT);
+        if (bell) MessageBeep(0);
+        // The bell, too, needs an output.
+        if (!OutputWhy && bell && !AudioOutputAvailable()) OutputWhy = MMSystem::NoOutputWhy;
+        if (OutputWhy && Unheard) Unheard(OutputWhy);
         return FALSE;
+    };
+    const auto startFailure = [] {
+        using F = SamplePlayer::Failure;
+        const F failure = ThePlayer().LastFailure();
+        return failure == F::NoOutput ? MMSystem::NoOutputWhy : failure == F::OutputFailed ? OutputFailedWhy : nullptr;
     };
     if (!pszSound || (fdwSound & SND_PURGE)) {
         if (Player()) Player()->Stop();
@@ -239,13 +258,14 @@ BOOL PlaySound(const char* pszSound, HMODULE, DWORD fdwSound) {
     if ((fdwSound & SND_NOSTOP) && Player() && Player()->Playing()) return FALSE;
     const bool loop = (fdwSound & SND_LOOP) != 0;
     if (fdwSound & SND_ASYNC) {
-        Readers().Start([file, request, loop, fail] {
+        Readers().Start([file, request, loop, fail, startFailure] {
             auto wave = std::make_shared<MMSystem::WaveData>();
             const bool read = ReadWave(*file, *wave);
-            Classes::QueueOnMainThread([wave, read, request, loop, fail] {
+            Classes::QueueOnMainThread([wave, read, request, loop, fail, startFailure] {
                 // A later request (another sound, or silence) has the say.
                 if (!Readers().Latest(request)) return;
-                if (!read || !ThePlayer().Start(*wave, loop)) fail();
+                if (!read) fail();
+                else if (!ThePlayer().Start(*wave, loop)) fail(startFailure());
             });
         });
         return TRUE;
@@ -253,7 +273,7 @@ BOOL PlaySound(const char* pszSound, HMODULE, DWORD fdwSound) {
     MMSystem::WaveData wave;
     if (!ReadWave(*file, wave)) return fail();
     const long long duration = wave.DurationMs();
-    if (!ThePlayer().Start(wave, loop)) return fail();
+    if (!ThePlayer().Start(wave, loop)) return fail(startFailure());
     if (!loop) {
         // Waits for the end, running messages meanwhile; an output that stalls does not hold the
         // caller much longer than the sound would have lasted.

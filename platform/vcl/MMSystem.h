@@ -1,5 +1,6 @@
 #pragma once
 // Sounds: wave files and the desktop's bell.
+#include <functional>
 #include <string>
 
 #include "WinApi.h"
@@ -40,4 +41,11 @@ bool ParseWave(const std::string& bytes, WaveData& wave);
 bool IsWaveData(const std::string& bytes);
 // Whether this machine has a sound output at all.
 bool AudioOutputAvailable();
+// Plays as PlaySound. Unheard is told on the main thread (at once, or once the file was read) when
+// neither the sound nor the bell rung in its place found an output to take it: none there, or one
+// that failed to start. Why says which in a few German words.
+// What Unheard is told on a machine without any sound output.
+extern const char* const NoOutputWhy;
+BOOL PlaySoundTelling(const char* pszSound, HMODULE hmod, DWORD fdwSound,
+                      std::function<void(const std::string& Why)> Unheard);
 } // namespace MMSystem

@@ -6,7 +6,20 @@
 #include <QBuffer>
 #include <QMediaDevices>
 
+#include <atomic>
+
 namespace Vcl::Detail {
+
+namespace {
+std::atomic<bool> noOutputForTests{false};
+}
+
+QAudioDevice OutputDevice() {
+    if (noOutputForTests) return {};
+    return QMediaDevices::defaultAudioOutput();
+}
+
+void SetNoOutputForTests(bool NoOutput) { noOutputForTests = NoOutput; }
 
 SamplePlayer::SamplePlayer(std::function<void()> Finished) : finished_(std::move(Finished)) {}
 
@@ -14,8 +27,12 @@ SamplePlayer::~SamplePlayer() { Stop(); }
 
 bool SamplePlayer::Start(const MMSystem::WaveData& Wave, bool Loop) {
     Stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return false;
+    failure_ = Failure::None;
+    const QAudioDevice device = OutputDevice();
+    if (device.isNull()) {
+        failure_ = Failure::NoOutput;
+        return false;
+    }
     QAudioFormat format;
     format.setChannelCount(Wave.Channels);
     format.setSampleRate(Wave.SampleRate);
@@ -24,7 +41,10 @@ bool SamplePlayer::Start(const MMSystem::WaveData& Wave, bool Loop) {
                            : Wave.Type == T::Int16 ? QAudioFormat::Int16
                            : Wave.Type == T::Int32 ? QAudioFormat::Int32
                                                    : QAudioFormat::Float);
-    if (!device.isFormatSupported(format)) return false;
+    if (!device.isFormatSupported(format)) {
+        failure_ = Failure::Format;
+        return false;
+    }
     buffer_ = new QBuffer;
     buffer_->setData(Wave.Samples.data(), static_cast<qsizetype>(Wave.Samples.size()));
     buffer_->open(QIODevice::ReadOnly);
@@ -36,6 +56,7 @@ bool SamplePlayer::Start(const MMSystem::WaveData& Wave, bool Loop) {
     starting_ = false;
     if (sink_->error() != QAudio::NoError) {
         Stop();
+        failure_ = Failure::OutputFailed;
         return false;
     }
     return true;

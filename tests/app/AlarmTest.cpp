@@ -2,12 +2,21 @@
 // its sound and its close button, and the pause before the next check.
 #include "AppFixture.h"
 
+#include <malloc.h>
+
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 #include "ADODB.h"
 #include "Alarms.h"
@@ -16,8 +25,22 @@
 #include "MMSystem.h"
 #include "Reminders.h"
 #include "StrangeFiles.h"
+#include "SamplePlayer.h"
 #include "VclPrivate.h"
 #include "WinApi.h"
+
+// The sanitizers' allocators say what is held; their runtime has the function, the compiler not
+// always its header.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZB_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZB_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef ZB_SANITIZER_HEAP
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace apptest;
 
@@ -60,6 +83,32 @@ THTMLDrawResult Shown(THTMLabel* label) {
     bmp.SetSize(label->Width(), 400);
     bmp.Canvas()->Font()->Assign(label->Font());
     return HTMLHitTest(bmp.Canvas(), label->GetDisplText(), TRect(0, 0, label->Width(), 400), -1, -1);
+}
+
+// The bytes the program holds on its heap now (not those freed and kept back by a sanitizer).
+long long HeapBytes() {
+#ifdef ZB_SANITIZER_HEAP
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<long long>(mallinfo2().uordblks);
+#endif
+}
+
+// The lines a memo has laid out on screen, as the text of each.
+std::vector<std::string> ShownLines(TPlainMemo* memo) {
+    auto* edit = Vcl::Detail::HandleWidget(memo)->findChild<QPlainTextEdit*>();
+    if (!edit) edit = qobject_cast<QPlainTextEdit*>(Vcl::Detail::HandleWidget(memo));
+    std::vector<std::string> lines;
+    if (!edit) return lines;
+    edit->grab();   // painted offscreen, so every line is laid out as it is shown
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back(b.text().mid(line.textStart(), line.textLength()).toStdString());
+        }
+    }
+    return lines;
 }
 
 std::vector<std::string> Lines(const TStrings* s) {
@@ -404,9 +453,17 @@ TEST_F(Reminders, CheckHeldUpForMinutesRaisesEachMissedAppointmentOnceAndOthersN
     now = At(7, 10, 18, 40);
     form.CheckAlarms();
     now = At(7, 10, 19, 2);
-    ASSERT_TRUE(Check(form, 6));
+    form.CheckAlarms();
+    // Five are open at once: the sixth waits, counted, until one is closed.
+    ASSERT_TRUE(WaitUntil([&] { return form.Reminders().WaitingCount() == 1; }));
     for (int i = 0; i < 5; ++i) Application->ProcessMessages();
-    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Drei", "Eins", "Jetzt", "Später", "Vorher", "Zwei"}));
+    EXPECT_EQ(Open().size(), 5u);
+    ASSERT_NE(form.Reminders().Summary(), nullptr);
+    EXPECT_EQ(form.Reminders().Summary()->Count(), 1u);
+    // The first, "Vorher", is closed: the waiting one takes its place.
+    Open().front()->CloseButton->Click();
+    ASSERT_TRUE(WaitUntil([&] { return form.Reminders().WaitingCount() == 0 && Open().size() == 5; }));
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Drei", "Eins", "Jetzt", "Später", "Zwei"}));
 }
 
 TEST_F(Reminders, AClockSetBackRingsNothingTwice) {
@@ -791,4 +848,267 @@ TEST_F(Reminders, LongSubjectAndNotesAreCutWithAMarkAndTheMemoOpensAtOnce) {
     EXPECT_LT(took, 15 * shortTook);
     ASSERT_NE(alarm->NotesMemo, nullptr);
     EXPECT_TRUE(Lines(alarm->NotesMemo->Lines()) == std::vector<std::string>{cutNotes});
+}
+
+namespace {
+// Count appointments of hans with an alarm, named "Termin 0001" on, a few hundredths of a second
+// apart within the minute that starts at Minute.
+void ManyAppointments(const std::function<void(const std::string&)>& execute, TDateTime Minute, int From, int Count) {
+    execute("insert into termine (Subject, StartTime, Benutzer, Notes, Alarm) "
+            "with recursive r(n) as (select " + std::to_string(From) + " union all select n + 1 from r where n < " +
+            std::to_string(From + Count - 1) + ") select printf('Termin %04d', n), " +
+            SysUtils::FloatToCText(double(Minute), 10, true) + " + (n - " + std::to_string(From) +
+            ") * 0.04 / 86400.0, 'hans', printf('Notiz %d', n), 1 from r");
+}
+} // namespace
+
+// However many alarms fall due in one minute, a handful of popups shows them and one more says how
+// many others wait: a storm ten times larger takes no window more, and no more memory than a
+// fraction of the smaller one.
+TEST_F(Reminders, AStormOfAlarmsShowsAHandfulAndCountsTheRestInWindowsAndMemoryThatDoNotGrow) {
+    const auto execute = [this](const std::string& sql) { Execute(sql); };
+    ManyAppointments(execute, At(7, 10, 15), 1, 100);
+    ManyAppointments(execute, At(7, 10, 16), 101, 1000);
+    AlarmForm form(nullptr);
+    Connect(form);
+    const int forms = Screen->FormCount();
+    const auto settled = [] {
+        for (int i = 0; i < 10; ++i) Application->ProcessMessages();
+    };
+    settled();
+    const long long before = HeapBytes();
+
+    now = At(7, 10, 15, 50);
+    form.CheckAlarms();
+    ASSERT_TRUE(WaitUntil([&] { return form.Reminders().Summary() && Open().size() == 5; }));
+    settled();
+    const long long small = HeapBytes() - before;
+    EXPECT_EQ(Screen->FormCount(), forms + int(TReminders::ShownAtOnce) + 1);
+    EXPECT_EQ(form.Reminders().WaitingCount(), 95u);
+    TAlarmSummary* summary = form.Reminders().Summary();
+    EXPECT_EQ(summary->Count(), 95u);
+    EXPECT_NE(Shown(summary->PopupLabel).StripVal.find("95 weitere Termine sind fällig."), std::string::npos)
+        << Shown(summary->PopupLabel).StripVal;
+    // Rung are those shown and those counted, no others.
+    EXPECT_EQ(form.Reminders().RaisedCount(), 100u);
+
+    now = At(7, 10, 16, 50);
+    const long long beforeLarge = HeapBytes();
+    form.CheckAlarms();
+    ASSERT_TRUE(WaitUntil([&] { return form.Reminders().WaitingCount() == 1095; }));
+    settled();
+    const long long large = HeapBytes() - beforeLarge;
+    EXPECT_EQ(Open().size(), TReminders::ShownAtOnce);
+    EXPECT_EQ(Screen->FormCount(), forms + int(TReminders::ShownAtOnce) + 1);
+    ASSERT_EQ(form.Reminders().Summary(), summary);
+    EXPECT_EQ(summary->Count(), 1095u);
+    EXPECT_NE(Shown(summary->PopupLabel).StripVal.find("1095 weitere Termine sind fällig."), std::string::npos);
+    EXPECT_EQ(form.Reminders().RaisedCount(), 1100u);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(large, 2 * small) << "100 alarms: " << small << " bytes, 1000 more: " << large << " bytes";
+
+    // The popups shown and the summary stand side by side within the work area.
+    const TRect work = Screen->WorkAreaRect();
+    std::vector<TRect> places{summary->Popup->BoundsRect()};
+    for (ShowAlarm* a : Open()) places.push_back(a->Popup->BoundsRect());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        TRect both;
+        EXPECT_TRUE(IntersectRect(both, places[i], work) && both == places[i]);
+        for (std::size_t j = i + 1; j < places.size(); ++j) EXPECT_FALSE(IntersectRect(both, places[i], places[j]));
+    }
+    EXPECT_TRUE(summary->Popup->Visible());
+    EXPECT_EQ(summary->Popup->FormStyle(), fsStayOnTop);
+}
+
+// Nothing of a storm is lost: each popup closed brings the next alarm in the order they fell due,
+// the count follows, the list names those waiting, and the summary goes with the last of them.
+TEST_F(Reminders, WaitingAlarmsComeOneByOneAsPopupsCloseAndTheListNamesThem) {
+    const auto execute = [this](const std::string& sql) { Execute(sql); };
+    ManyAppointments(execute, At(7, 10, 15), 1, 12);
+    AlarmForm form(nullptr);
+    Connect(form);
+    const int forms = Screen->FormCount();
+    ASSERT_TRUE(Check(form, 5));
+    ASSERT_TRUE(WaitUntil([&] { return form.Reminders().Summary() != nullptr; }));
+    TAlarmSummary* summary = form.Reminders().Summary();
+    EXPECT_EQ(summary->Count(), 7u);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(summary->Popup)->grab().save(QString(folder) + "/alarm-summary.png");
+
+    // The list names the waiting ones, in their order, with their start.
+    ASSERT_TRUE(ClickAnchor(summary->PopupLabel, "liste"));
+    ASSERT_NE(summary->ListMemo, nullptr);
+    std::vector<std::string> listed;
+    for (int n = 6; n <= 12; ++n) {
+        char line[64];
+        std::snprintf(line, sizeof line, "07.12.2026 10:15  Termin %04d", n);
+        listed.push_back(line);
+    }
+    EXPECT_EQ(Lines(summary->ListMemo->Lines()), listed);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(summary->Popup)->grab().save(QString(folder) + "/alarm-list.png");
+    EXPECT_NE(Shown(summary->PopupLabel).StripVal.find("7 weitere Termine sind fällig."), std::string::npos);
+
+    std::vector<std::string> seen;
+    for (ShowAlarm* a : Open()) seen.push_back(a->AlarmHtml()->Strings(2));
+    // Each popup closed, the oldest first, brings the next that waits.
+    for (int closed = 1; closed <= 12; ++closed) {
+        ASSERT_FALSE(Open().empty());
+        Open().front()->CloseButton->Click();
+        const std::size_t open = std::min<std::size_t>(5, 12 - closed);
+        ASSERT_TRUE(WaitUntil([&] { return Open().size() == open && form.Reminders().WaitingCount() == 12 - closed - open; }))
+            << closed;
+        if (Open().size() == 5) seen.push_back(Open().back()->AlarmHtml()->Strings(2));
+        if (form.Reminders().WaitingCount() > 0) {
+            ASSERT_EQ(form.Reminders().Summary(), summary);
+            EXPECT_EQ(summary->Count(), form.Reminders().WaitingCount());
+            EXPECT_EQ(Lines(summary->ListMemo->Lines()).size(), form.Reminders().WaitingCount());
+            // The first listed is the next to come, the one after the newest shown.
+            const int newest = std::stoi(Open().back()->AlarmHtml()->Strings(2).substr(7));
+            char next[32];
+            std::snprintf(next, sizeof next, "Termin %04d", newest + 1);
+            EXPECT_EQ(Lines(summary->ListMemo->Lines()).front().substr(18), next);
+        }
+    }
+    std::vector<std::string> all;
+    for (int n = 1; n <= 12; ++n) {
+        char subject[32];
+        std::snprintf(subject, sizeof subject, "Termin %04d", n);
+        all.push_back(subject);
+    }
+    EXPECT_EQ(seen, all);
+    EXPECT_EQ(form.Reminders().Summary(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return Screen->FormCount() == forms; }, 2000));
+    // Checked again in the minute and the next, none comes twice.
+    now = At(7, 10, 16, 10);
+    form.CheckAlarms();
+    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+    EXPECT_TRUE(Open().empty());
+    EXPECT_EQ(form.Reminders().RaisedCount(), 12u);
+}
+
+// The notes break between words, as any text does; only a word longer than the line breaks within.
+TEST_F(Reminders, MemoBreaksTheNotesBetweenWordsAndOnlyAnEndlessWordWithin) {
+    const std::string notes = "Bitte bringen Sie die Unterlagen für das Gespräch mit Herrn Müller mit, auch die "
+                              "Verträge und Rechnungen vom letzten Quartal.";
+    const std::string endless(120, 'x');
+    Appointment("Zahnarzt", At(7, 10, 15), "hans", notes + "\r\n" + endless);
+    AlarmForm form(nullptr);
+    Connect(form);
+    ASSERT_TRUE(Check(form, 1));
+    ShowAlarm* alarm = Open().front();
+    ASSERT_TRUE(ClickAnchor(alarm->PopupLabel, "memo"));
+    ASSERT_NE(alarm->NotesMemo, nullptr);
+    Application->ProcessMessages();
+    const std::vector<std::string> lines = ShownLines(alarm->NotesMemo);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(alarm->Popup)->grab().save(QString(folder) + "/alarm-memo.png");
+    std::string words, xs;
+    std::size_t noteLines = 0;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == 'x') {
+            xs += line;
+            continue;
+        }
+        ++noteLines;
+        // Each line ends after a whole word: the next line starts with a new one.
+        EXPECT_TRUE(line.back() == ' ' || &line == &lines.back() || line.back() == '.') << "\"" << line << "\"";
+        words += line;
+    }
+    EXPECT_GE(noteLines, 3u) << "the notes were not wrapped";
+    EXPECT_EQ(words, notes);
+    // The long word fills lines to the edge and goes on in the next.
+    EXPECT_EQ(xs, endless);
+    EXPECT_GE(lines.size() - noteLines, 2u);
+}
+
+namespace {
+// A machine without a sound output, for as long as it lives.
+struct NoSoundOutput {
+    NoSoundOutput() { Vcl::Detail::SetNoOutputForTests(true); }
+    ~NoSoundOutput() { Vcl::Detail::SetNoOutputForTests(false); }
+};
+} // namespace
+
+// With no sound output the alarm is silent: the log says why once, and the first popup says it in a
+// line of its own beside its text, never as a dialog; later popups and the postponed one stay as
+// they are.
+TEST_F(Reminders, WithoutASoundOutputTheLogAndThePopupSayWhyOnce) {
+    NoSoundOutput none;
+    dir.write("gong.wav", std::string("RIFF") + std::string("\x24\x03\0\0", 4) + "WAVEfmt " +
+                              std::string("\x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0", 20) + "data" +
+                              std::string("\0\x03\0\0", 4) + std::string(768, '\x80'));
+    WriteUserString(kTarvolin, "Wav", dir.file("gong.wav"));
+    Appointment("Zahnarzt", At(7, 10, 15));
+    Appointment("Friseur", At(7, 10, 16));
+    AlarmForm form(nullptr);
+    Connect(form);
+    ASSERT_TRUE(Check(form, 1));
+    ShowAlarm* first = Open().front();
+    // The sound is read beside the window, then finds no output.
+    ASSERT_TRUE(WaitUntil([&] { return first->SoundNote != nullptr; }));
+    EXPECT_EQ(first->SoundNote->Caption(), "Kein Ton: kein Tonausgabegerät gefunden.");
+    EXPECT_TRUE(first->SoundNote->Visible());
+    // At the popup's foot, inside it, below the text.
+    const TRect note = first->SoundNote->BoundsRect();
+    EXPECT_GE(note.Top, first->PopupLabel->BoundsRect().Bottom);
+    EXPECT_LE(note.Bottom, first->Popup->Height());
+    EXPECT_GE(note.Left, 0);
+    EXPECT_LE(note.Right, first->Popup->Width());
+    // Painted, the note shows: dark ink at the foot where the picture has none.
+    const QImage shot = Vcl::Detail::HandleWidget(first->Popup)->grab().toImage();
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS")) shot.save(QString(folder) + "/alarm-silent.png");
+    int ink = 0;
+    for (int y = note.Top; y < note.Bottom; ++y)
+        for (int x = note.Left; x < note.Right; ++x) ink += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 20);
+
+    // The next alarm and the postponed one coming back are as silent; nothing is said again.
+    now = At(7, 10, 16, 5);
+    ASSERT_TRUE(Check(form, 2));
+    ShowAlarm* second = Open().back();
+    ASSERT_TRUE(ClickAnchor(first->PopupLabel, "verschieben"));
+    first->RemindTimer->OnTimer(first->RemindTimer);
+    for (int i = 0; i < 3; ++i) {
+        Classes::CheckSynchronize();
+        Application->ProcessMessages();
+    }
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::Scaled(200)));
+    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+    EXPECT_EQ(second->SoundNote, nullptr);
+    const std::string log = dir.read("temp/tarvolindebug.log");
+    const std::string line = "Erinnerung ohne Ton: kein Tonausgabegerät gefunden\n";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// Without a sound chosen the alarm is the bell, which without an output is as silent: it is told
+// the same way.
+TEST_F(Reminders, TheBellWithoutASoundOutputIsToldToo) {
+    NoSoundOutput none;
+    Appointment("Zahnarzt", At(7, 10, 15), "hans", "Bitte bringen Sie die Unterlagen für das Gespräch mit.");
+    AlarmForm form(nullptr);
+    Connect(form);
+    const unsigned bells = MMSystem::BeepCount();
+    ASSERT_TRUE(Check(form, 1));
+    EXPECT_EQ(MMSystem::BeepCount(), bells + 1);
+    ShowAlarm* alarm = Open().front();
+    ASSERT_TRUE(WaitUntil([&] { return alarm->SoundNote != nullptr; }));
+    EXPECT_EQ(alarm->SoundNote->Caption(), "Kein Ton: kein Tonausgabegerät gefunden.");
+    // The notes, when opened, leave the note in sight, and the note leaves them.
+    ASSERT_TRUE(ClickAnchor(alarm->PopupLabel, "memo"));
+    ASSERT_NE(alarm->NotesMemo, nullptr);
+    EXPECT_TRUE(alarm->SoundNote->Visible());
+    EXPECT_EQ(alarm->NotesMemo->BoundsRect(), TRect(10, 35, 240, 90));
+    TRect both;
+    EXPECT_FALSE(IntersectRect(both, alarm->NotesMemo->BoundsRect(), alarm->SoundNote->BoundsRect()));
+    EXPECT_FALSE(IntersectRect(both, alarm->CloseButton->BoundsRect(), alarm->SoundNote->BoundsRect()));
+    EXPECT_GE(alarm->SoundNote->Top(), 0);
+    if (const char* folder = std::getenv("ZB_SCREENSHOTS"))
+        Vcl::Detail::HandleWidget(alarm->Popup)->grab().save(QString(folder) + "/alarm-silent-memo.png");
+    EXPECT_NE(dir.read("temp/tarvolindebug.log").find("Erinnerung ohne Ton: kein Tonausgabegerät gefunden\n"),
+              std::string::npos);
+    EXPECT_TRUE(dialogs.empty());
 }

@@ -14,6 +14,7 @@
 #include "TestTime.h"
 #include "ControlsTestSupport.h"
 #include "MMSystem.h"
+#include "SamplePlayer.h"
 #include "ShellApi.h"
 #include "TempDir.h"
 
@@ -328,6 +329,57 @@ TEST_F(Shell, PlaySoundTakesWaveFilesOnlyAndRingsOtherwise) {
     const unsigned rung = MMSystem::BeepCount();
     EXPECT_TRUE(MessageBeep(MB_ICONHAND));
     EXPECT_EQ(MMSystem::BeepCount(), rung + 1);
+}
+
+// A sound that finds no output says so to whoever asked, on the main thread: a wave once it was
+// read beside the caller, the bell rung in a sound's place at once. A sound missing for its file's
+// sake says nothing where no bell was asked for.
+TEST_F(Shell, PlaySoundTellsWhenNoOutputTakesIt) {
+    testsupport::TempDir dir;
+    dir.write("signal.wav", WaveBytes());
+    struct NoOutput {
+        NoOutput() { Vcl::Detail::SetNoOutputForTests(true); }
+        ~NoOutput() { Vcl::Detail::SetNoOutputForTests(false); }
+    } none;
+    EXPECT_FALSE(MMSystem::AudioOutputAvailable());
+    std::vector<std::string> told;
+    std::vector<bool> onMainThread;
+    const auto unheard = [&](const std::string& why) {
+        told.push_back(why);
+        onMainThread.push_back(Classes::IsMainThread());
+    };
+    const unsigned before = MMSystem::BeepCount();
+    EXPECT_TRUE(MMSystem::PlaySoundTelling(dir.file("signal.wav").c_str(), nullptr, SND_FILENAME | SND_ASYNC, unheard));
+    EXPECT_TRUE(testsupport::SleepUntil([&] {
+        Classes::CheckSynchronize();
+        return !told.empty();
+    }));
+    EXPECT_EQ(told, std::vector<std::string>{"kein Tonausgabegerät gefunden"});
+    EXPECT_EQ(MMSystem::BeepCount(), before + 1);
+    // Waited for, the same.
+    EXPECT_FALSE(MMSystem::PlaySoundTelling(dir.file("signal.wav").c_str(), nullptr, SND_FILENAME, unheard));
+    EXPECT_EQ(told.size(), 2u);
+    // A missing file rings the bell, which no output takes either; without the bell nothing is said.
+    EXPECT_FALSE(MMSystem::PlaySoundTelling(dir.file("fehlt.wav").c_str(), nullptr, SND_FILENAME | SND_ASYNC, unheard));
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_FALSE(MMSystem::PlaySoundTelling(dir.file("fehlt.wav").c_str(), nullptr,
+                                            SND_FILENAME | SND_ASYNC | SND_NODEFAULT, unheard));
+    EXPECT_EQ(told.size(), 3u);
+    for (const std::string& why : told) EXPECT_EQ(why, "kein Tonausgabegerät gefunden");
+    EXPECT_EQ(onMainThread, std::vector<bool>(3, true));
+    EXPECT_EQ(MMSystem::BeepCount(), before + 3);
+}
+
+// With an output there, a sound that plays tells nothing.
+TEST_F(Shell, PlaySoundOnAnOutputTellsNothing) {
+    if (!MMSystem::AudioOutputAvailable()) GTEST_SKIP() << "this machine has no sound output";
+    testsupport::TempDir dir;
+    dir.write("signal.wav", WaveBytes());
+    int told = 0;
+    EXPECT_TRUE(MMSystem::PlaySoundTelling(dir.file("signal.wav").c_str(), nullptr, SND_FILENAME, [&](const std::string&) {
+        ++told;
+    }));
+    EXPECT_EQ(told, 0);
 }
 
 // The browser engine changes the environment on the main thread while the page builder reads the

@@ -12,10 +12,15 @@
 
 #include "MMSystem.h"
 
+class QAudioDevice;
 class QAudioSink;
 class QBuffer;
 
 namespace Vcl::Detail {
+
+// The device sounds go to: the default output, or none while a test makes the machine one without.
+QAudioDevice OutputDevice();
+void SetNoOutputForTests(bool NoOutput);
 
 // One sound at a time: a new one cuts off the last.
 class SamplePlayer {
@@ -27,8 +32,11 @@ public:
     SamplePlayer(const SamplePlayer&) = delete;
     SamplePlayer& operator=(const SamplePlayer&) = delete;
 
-    // False when there is no output device, it does not take the format, or it fails to start.
+    // False when there is no output device, it does not take the format, or it fails to start;
+    // LastFailure then says which.
     bool Start(const MMSystem::WaveData& Wave, bool Loop);
+    enum class Failure { None, NoOutput, Format, OutputFailed };
+    Failure LastFailure() const { return failure_; }
     // Stops without Finished.
     void Stop();
     bool Playing() const;
@@ -41,6 +49,7 @@ private:
     QBuffer* buffer_ = nullptr;
     bool loop_ = false;
     bool starting_ = false;
+    Failure failure_ = Failure::None;
     int inSignal_ = 0;   // inside the sink's own signal: the sink may only go later
 };
 
