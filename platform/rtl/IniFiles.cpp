@@ -364,7 +364,7 @@ void TIniFile::Modify(std::function<bool(Document&)> Change, const std::string& 
     PendingWrites::Retry(WritePending);
 }
 
-bool TIniFile::WritePending(int WaitMs, bool Last) {
+int TIniFile::WritePending(int WaitMs, bool Last) {
     std::vector<std::string> paths;
     {
         std::lock_guard<std::mutex> lock(g_pendingMutex);
@@ -399,7 +399,7 @@ bool TIniFile::WritePending(int WaitMs, bool Last) {
             // Reported as not stored.
         }
     }
-    return left;
+    return left ? PendingWrites::LockTurnMs : -1;
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) {
