@@ -134,11 +134,13 @@ void ShowNotStored(const PendingWrites::TNotStored& NotStored, TUserMessages* Me
     const bool ending = NotStored.Reason == PendingWrites::TNotStored::nsProgramEnds ||
                         NotStored.Reason == PendingWrites::TNotStored::nsDiskAtEnd;
     // A newer reason for the same file takes the place of one still waiting to be shown.
-    const AnsiString subject = NotStored.Reason == PendingWrites::TNotStored::nsKeptForDisk ? NotStored.FileName : "";
-    auto tell = [Text, ending, subject, Messages, Log, Alive] {
+    const bool kept = NotStored.Reason == PendingWrites::TNotStored::nsKeptForDisk;
+    const AnsiString subject = kept ? NotStored.FileName : "";
+    auto tell = [Text, ending, kept, subject, Messages, Log, Alive] {
         const bool told = !Alive.Expired();
-        if (told && ending) Log(Text + "\n");
-        else if (told) Messages->Tell(Text, subject);
+        // What the disk holds back is in the log too, as the change that was lost at the end would be.
+        if (told && (ending || kept)) Log(Text + "\n");
+        if (told && !ending) Messages->Tell(Text, subject);
         else if (!ending) Dialogs::ShowMessageWithoutWaiting(Text);
     };
     if (Classes::IsMainThread()) tell();

@@ -557,6 +557,8 @@ TEST_F(SettingsTest, AChangeTheFolderRefusesStaysTakenIsToldOnceAndIsStoredWhenT
     }
     EXPECT_EQ(dir.read("registry/HKEY_CURRENT_USER.reg"), before);
     ASSERT_EQ(dialogs.size(), 1u) << "told once for the cause, not once per click";
+    // The debug log keeps it, as one line.
+    EXPECT_EQ(logged, std::vector<std::string>{dialogs[0] + "\n"});
     EXPECT_EQ(dialogs[0], "Die Einstellung \"MailonBirthday\" (eMail am Geburtstag versenden) konnte nicht gespeichert "
                           "werden. Die Datei \"" + file + "\" kann nicht geschrieben werden: der Ordner oder die Datei "
                           "darf nicht geschrieben werden (fehlende Berechtigung). Sie gilt trotzdem und wird gespeichert, "
@@ -570,5 +572,5 @@ TEST_F(SettingsTest, AChangeTheFolderRefusesStaysTakenIsToldOnceAndIsStoredWhenT
     }));
     Application->ProcessMessages();
     EXPECT_EQ(dialogs.size(), 1u);
-    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(logged.size(), 1u);
 }
