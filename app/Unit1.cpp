@@ -233,14 +233,7 @@ void TForm1::StartParts() {
     trayMenu_->Start();
 }
 
-void TForm1::WriteDebugLog(const AnsiString& Text) {
-    std::lock_guard<std::mutex> lock(logMutex_);
-    // The first write of a run empties the log, every later one appends. The log is the user's
-    // alone: a link or another user's file in its place is left untouched.
-    const bool first = firstLogWrite_;
-    firstLogWrite_ = false;
-    SysUtils::AppendPrivateFile(TempDir + "tarvolindebug.log", Text, first);
-}
+void TForm1::WriteDebugLog(const AnsiString& Text) { debugLog_.Write(TempDir + "tarvolindebug.log", Text); }
 
 void TForm1::SetUpBrowser() {
     WebBrowser = new TWebBrowser(this);

@@ -15,6 +15,7 @@
 #include "BuildCalendar.h"
 #include "Classes.h"
 #include "DayClock.h"
+#include "DebugLog.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImgList.h"
@@ -252,7 +253,6 @@ private:
     std::atomic<bool> announcePending_{false};
     std::atomic<bool> mailOnBirthday_{false};
 
-    std::mutex logMutex_;
-    bool firstLogWrite_ = true;
+    TDebugLog debugLog_;
 
 };

@@ -43,11 +43,73 @@ void ShowSettingsProblem(const TRegistryProblem& Problem, TUserMessages* Message
     else Classes::QueueOnMainThread(tell);
 }
 
+// What the settings dialog calls a value, so the user knows which change is meant; "" for a value
+// the dialog does not show.
+AnsiString CaptionOf(const std::string& Name) {
+    static const std::pair<const char*, const char*> captions[] = {
+        {"MailonBirthday", "eMail am Geburtstag versenden"},
+        {"Body", "Text für Geburtstags-eMail"},
+        {"Wav", "Alarmton"},
+        {"VORLAGE", "Ansicht"},
+        {"xTage", "Tage"},
+        {"vorHeute", "Termine vor aktuellem Datum anzeigen"},
+        {"showFullWeeksInMonthView", "Volle Wochen in der Monatsansicht zeigen"},
+        {"Design", "Design"},
+        {"BackgroundColorDays", "Hintergrund (Tage)"},
+        {"BackgroundColorDaysTransparent", "Transparent (Tage)"},
+        {"BackgroundColorToday", "Farbe des heutigen Tages"},
+        {"BackgroundColorTodayTransparent", "Transparent (heutiger Tag)"},
+        {"WeekendColor", "Farbe der Wochenendtage"},
+        {"Font", "Schriftart"},
+        {"FontColor", "Schriftfarbe"},
+        {"FontSize", "Schriftgröße"},
+        {"TransparenzOnActiveWindow", "Transparenz nur bei aktivem Fenster ändern"},
+        {"Alpha", "Transparenz Min"},
+        {"AlphaAktive", "Transparenz Max"},
+        {"UseDelay", "Programm verzögert starten"},
+        {"Delay", "Verzögerung"},
+        {"CharacterUsed", "Microsoft® Agent benutzen"},
+        {"CharacterSayTime", "Microsoft® Agent sagt Zeit an"},
+        {"CharacterSayTimeAll", "Zeitansage alle ... Minuten"},
+        {"AgentZoom", "Größe der Figur"},
+        {"AgentFromFileSystem", "Figur"},
+        {"AgentVoiceModeID", "Speech Engine"},
+        {"SPAgentHalloFrueh", "Begrüßung (Früh)"},
+        {"SPAgentHalloMittag", "Begrüßung (Mittag)"},
+        {"SPAgentHalloAbend", "Begrüßung (Abend)"},
+        {"SPAgentHallo", "Begrüßung"},
+        {"SPAgentTime", "Zeitansage"},
+        {"SBAgentAppointments", "Termine"},
+    };
+    for (const auto& [name, caption] : captions)
+        if (Name == name) return caption;
+    return "";
+}
+
+// The changed values, named as stored and as the settings dialog shows them, at most ten.
+AnsiString NamesText(const std::vector<std::string>& Names) {
+    AnsiString names;
+    for (std::size_t i = 0; i < Names.size() && i < 10; ++i) {
+        const AnsiString caption = CaptionOf(Names[i]);
+        names += (i ? ", \"" : "\"") + Names[i] + "\"" + (caption.empty() ? AnsiString() : " (" + caption + ")");
+    }
+    if (Names.size() > 10) names += " und " + SysUtils::IntToStr(static_cast<int>(Names.size() - 10)) + " weitere";
+    return names;
+}
+
 AnsiString NotStoredText(const PendingWrites::TNotStored& N) {
+    if (N.Reason == PendingWrites::TNotStored::nsKeptForDisk) {
+        const bool one = N.Names.size() == 1;
+        return AnsiString(one ? "Die Einstellung " : "Die Einstellungen ") + NamesText(N.Names) +
+               (one ? " konnte" : " konnten") + " nicht gespeichert werden. " + N.Detail + " " +
+               (one ? "Sie gilt" : "Sie gelten") + " trotzdem und " + (one ? "wird" : "werden") +
+               " gespeichert, sobald der Datenträger es zulässt; weitere Änderungen ebenso.";
+    }
     AnsiString names;
     for (std::size_t i = 0; i < N.Names.size() && i < 10; ++i) names += (i ? ", \"" : "\"") + N.Names[i] + "\"";
     if (N.Names.size() > 10) names += " und " + SysUtils::IntToStr(static_cast<int>(N.Names.size() - 10)) + " weitere";
     const AnsiString file = "Die Einstellungsdatei \"" + N.FileName + "\"";
+    const AnsiString detail = N.Detail.empty() ? AnsiString() : " " + N.Detail;
     const AnsiString lost = names.empty() ? AnsiString(" Eine Änderung wurde nicht gespeichert.")
                                           : " Nicht gespeichert wurde: " + names + ".";
     switch (N.Reason) {
@@ -55,10 +117,13 @@ AnsiString NotStoredText(const PendingWrites::TNotStored& N) {
         return file + " ist seit über einer Minute von einem anderen Programm gesperrt." + lost;
     case PendingWrites::TNotStored::nsProgramEnds:
         return file + " war beim Beenden von einem anderen Programm gesperrt." + lost;
+    case PendingWrites::TNotStored::nsDiskAtEnd:
+        return file + " konnte bis zum Beenden nicht geschrieben werden." + detail + lost;
     case PendingWrites::TNotStored::nsCannotWrite:
+    case PendingWrites::TNotStored::nsKeptForDisk:
         break;
     }
-    return file + " konnte nicht geschrieben werden (" + N.Detail + ")." + lost;
+    return file + " konnte nicht geschrieben werden." + detail + lost;
 }
 
 // A change that could not be stored at all is told like a settings problem; at the program's end
@@ -66,11 +131,16 @@ AnsiString NotStoredText(const PendingWrites::TNotStored& N) {
 void ShowNotStored(const PendingWrites::TNotStored& NotStored, TUserMessages* Messages,
                    const std::function<void(const AnsiString&)>& Log, TLifeToken::TGuard Alive) {
     const AnsiString Text = NotStoredText(NotStored);
-    const bool ending = NotStored.Reason == PendingWrites::TNotStored::nsProgramEnds;
-    auto tell = [Text, ending, Messages, Log, Alive] {
+    const bool ending = NotStored.Reason == PendingWrites::TNotStored::nsProgramEnds ||
+                        NotStored.Reason == PendingWrites::TNotStored::nsDiskAtEnd;
+    // A newer reason for the same file takes the place of one still waiting to be shown.
+    const bool kept = NotStored.Reason == PendingWrites::TNotStored::nsKeptForDisk;
+    const AnsiString subject = kept ? NotStored.FileName : "";
+    auto tell = [Text, ending, kept, subject, Messages, Log, Alive] {
         const bool told = !Alive.Expired();
-        if (told && ending) Log(Text + "\n");
-        else if (told) Messages->Tell(Text);
+        // What the disk holds back is in the log too, as the change that was lost at the end would be.
+        if (told && (ending || kept)) Log(Text + "\n");
+        if (told && !ending) Messages->Tell(Text, subject);
         else if (!ending) Dialogs::ShowMessageWithoutWaiting(Text);
     };
     if (Classes::IsMainThread()) tell();

@@ -163,8 +163,9 @@ public:
 
     // Writes one field's value under its name; on success the value holds it and who listens hears
     // of it. A key that does not exist is created only when CreateKey; false when nothing was
-    // written (no key, or the file cannot be written: a change another program's lock holds up is
-    // written later, and reads see it at once).
+    // written (no key, or the file cannot be written for good). A change another program's lock or
+    // the disk (full, read-only, not writable) holds up counts as written: reads see it at once, it
+    // is written as soon as it can be, and the user hears of it once (Registry.h).
     bool Write(TSettingField<bool> Field, bool Value, bool CreateKey = false);
     bool Write(TSettingField<int> Field, int Value, bool CreateKey = false);
     bool Write(TSettingField<AnsiString> Field, const AnsiString& Value, bool CreateKey = false);

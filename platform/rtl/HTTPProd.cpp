@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
+#include "FileErrors.h"
 #include "TextEncoding.h"
 
 using namespace SysUtils;
@@ -114,16 +117,17 @@ AnsiString TPageProducer::Content() {
 
     // Read anew: only a regular file of template size, inside its folder.
     stamp_ = FileStamp();
-    const auto fail = [this](const AnsiString& why) { return EFOpenError("Cannot open file \"" + htmlFile_ + "\"" + why); };
+    // Named as it is on disk, in German like every text the user may read.
+    const auto fail = [&path](const AnsiString& why) { return EFOpenError("Die Datei \"" + path + "\" kann nicht geöffnet werden" + why); };
     if (!htmlFolder_.empty() && ResolveInsideFolder(htmlFolder_, htmlFile_).empty())
-        throw fail(": it lies outside its folder " + htmlFolder_);
+        throw fail(": sie liegt außerhalb ihres Ordners " + ResolvePath(htmlFolder_));
     std::unique_ptr<TRegularFile> file;
     try {
         file = TRegularFile::Open(path, MaxHTMLFileBytes);
     } catch (const EFileRefused& e) {
-        throw fail(e.Reason == EFileRefused::frNotRegular ? ": not a regular file" : ": too large");
+        throw fail(e.Reason == EFileRefused::frNotRegular ? ": sie ist keine gewöhnliche Datei" : ": sie ist zu groß");
     }
-    if (!file) throw fail("");
+    if (!file) throw fail(errno == ENOENT ? AnsiString(": sie existiert nicht") : ": " + FileErrorText(errno));
     const FileStamp now = StampOf<FileStamp>(path, file->Status());
     std::string bytes;
     try {

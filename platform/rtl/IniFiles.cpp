@@ -10,6 +10,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "FileErrors.h"
 #include "FileLocks.h"
 #include "PendingWrites.h"
 #include "SettingsFile.h"
@@ -233,7 +234,9 @@ bool MakeChanges(TIniFile::Document& doc, const std::vector<Pending::Change>& ch
 // one when the file cannot be written, is reported as not stored.
 void WriteLocked(const std::string& path, const std::string& fileName, TIniFile::Document doc,
                  const std::function<bool(TIniFile::Document&)>* change) {
-    if (doc.refused) throw EInOutError("Cannot write " + path + ": it is no regular file, or too large; it is left as it is");
+    if (doc.refused)
+        throw EInOutError("Die Datei \"" + path + "\" wird nicht geschrieben: sie ist keine gewöhnliche Datei oder zu groß "
+                          "und bleibt, wie sie ist.");
     std::vector<Pending::Change> held;
     {
         std::lock_guard<std::mutex> lock(g_pendingMutex);
@@ -261,7 +264,9 @@ void WriteLocked(const std::string& path, const std::string& fileName, TIniFile:
             if (!doc.converted.empty()) {
                 // Lines read as Windows-1252 are written as UTF-8 now: the file as it was is kept first.
                 const std::string aside = FileLocks::KeepAside(path);
-                if (aside.empty()) throw EInOutError("Cannot keep " + path + " aside before writing it: " + std::strerror(errno));
+                if (aside.empty())
+                    throw EInOutError("Die Datei \"" + path + "\" kann vor dem Schreiben nicht beiseitegelegt werden: " +
+                                      FileErrorText(errno) + ".");
                 std::fprintf(stderr, "The profile file %s had lines that were not UTF-8 (line %zu first); it was kept as %s.\n",
                              path.c_str(), doc.converted.front() + 1, aside.c_str());
             }
@@ -364,7 +369,7 @@ void TIniFile::Modify(std::function<bool(Document&)> Change, const std::string& 
     PendingWrites::Retry(WritePending);
 }
 
-bool TIniFile::WritePending(int WaitMs, bool Last) {
+int TIniFile::WritePending(int WaitMs, bool Last) {
     std::vector<std::string> paths;
     {
         std::lock_guard<std::mutex> lock(g_pendingMutex);
@@ -399,7 +404,7 @@ bool TIniFile::WritePending(int WaitMs, bool Last) {
             // Reported as not stored.
         }
     }
-    return left;
+    return left ? PendingWrites::LockTurnMs : -1;
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) {

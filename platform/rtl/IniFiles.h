@@ -78,7 +78,7 @@ private:
     // something; Name says what it changes, should it have to be reported as not stored.
     void Modify(std::function<bool(Document&)> Change, const std::string& Name);
     // The writing thread's turn (PendingWrites.h) for the profile files.
-    static bool WritePending(int WaitMs, bool Last);
+    static int WritePending(int WaitMs, bool Last);
     std::mutex mutex_;
     std::shared_ptr<const Document> cache_;
 };

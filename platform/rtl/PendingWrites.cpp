@@ -45,12 +45,16 @@ void Loop() {
         s.woken = false;
         const std::vector<TWriter> writers = s.writers;
         lock.unlock();
-        bool left = false;
-        for (TWriter w : writers) left = w(kTurnMs, false) || left;
+        int next = -1;
+        for (TWriter w : writers) {
+            const int wanted = w(kTurnMs, false);
+            if (wanted >= 0 && (next < 0 || wanted < next)) next = wanted;
+        }
         Deliver();
         lock.lock();
-        // Between turns the program's own writers get their chance at the locks.
-        if (left) s.wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return s.stopping; });
+        // Between turns the program's own writers get their chance at the locks (and try the disk
+        // themselves with each change).
+        if (next >= 0) s.wake.wait_for(lock, std::chrono::milliseconds(next), [&] { return s.stopping; });
         else s.wake.wait(lock, [&] { return s.woken || s.stopping; });
     }
 }
@@ -96,7 +100,8 @@ void SetNotStoredHandler(std::function<void(const TNotStored&)> Handler) {
 
 void Report(TNotStored NotStored) {
     static const char* const why[] = {"another program held its lock for too long", "it could not be written",
-                                      "the program ended while another program held its lock"};
+                                      "the program ended while another program held its lock",
+                                      "kept until the disk takes them", "the disk still did not take them at the end"};
     std::fprintf(stderr, "Changes to %s were not stored (%s%s%s): %s\n", NotStored.FileName.c_str(),
                  why[NotStored.Reason], NotStored.Detail.empty() ? "" : ": ", NotStored.Detail.c_str(),
                  Joined(NotStored.Names).c_str());

@@ -1,9 +1,12 @@
 #pragma once
-// Changes to settings files that another program's lock holds up. A writer waits for the lock only
-// briefly (FileLocks::DefaultWaitMs); a change that did not get it in that time stays pending: the
-// program reads it at once, and a thread of this unit writes the pending changes, in order, as soon
-// as the lock is free. Only a change that cannot be stored at all is reported: the lock held past
-// Limit, the file not writable, or the program ending first.
+// Changes to settings files that another program's lock holds up, or that the disk does not take just
+// now (full, read-only, the folder not writable). A writer waits for the lock only briefly
+// (FileLocks::DefaultWaitMs); a change that did not get it in that time, or could not be written for
+// want of room or rights, stays pending: the program reads it at once, and a thread of this unit
+// writes the pending changes, in order, as soon as the lock is free or the disk takes them. Reported
+// are a change the disk holds back (once per file and cause, when it is first kept) and a change
+// that cannot be stored at all: the lock held past Limit, the file not writable, or the program
+// ending first.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -21,7 +24,10 @@ struct TNotStored {
     enum TReason {
         nsLockHeld,      // another program held the lock past Limit
         nsCannotWrite,   // the file could not be written (Detail says why)
-        nsProgramEnds    // the program ended while the lock was held
+        nsProgramEnds,   // the program ended while the lock was held
+        nsKeptForDisk,   // not written yet, for the reason in Detail; kept, read, and written once
+                         // the disk takes it: told once per file and reason
+        nsDiskAtEnd      // the program ended while the disk still did not take it (Detail says why)
     };
     TReason Reason;
     std::string FileName;
@@ -39,9 +45,13 @@ void Deliver();
 
 // A kind of settings file (the registry, the profile files) that holds changes up hands its writer
 // over: it writes what is pending, waiting for each file's lock at most WaitMs; gives up (and
-// reports) what has waited past Limit, or everything when Last; and says whether anything is still
-// pending. The writing thread is started, or woken, and calls it until nothing is left.
-using TWriter = bool (*)(int WaitMs, bool Last);
+// reports) what has waited past Limit, or everything when Last; and says in how many milliseconds
+// it wants its next turn (-1: nothing is left). The writing thread is started, or woken, and calls
+// it until nothing is left.
+using TWriter = int (*)(int WaitMs, bool Last);
+// The turn a writer asks for while another program holds a lock, and while the disk does not take
+// a file.
+constexpr int LockTurnMs = 20, DiskTurnMs = 500;
 void Retry(TWriter Writer);
 
 // The program's end: the writing thread stops, every pending change gets a last try of at most

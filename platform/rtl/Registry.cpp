@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "FileErrors.h"
 #include "FileLocks.h"
 #include "PendingWrites.h"
 #include "ProgramName.h"
@@ -578,7 +579,7 @@ std::shared_ptr<const TRegistry::Hive> LoadLocked(const std::string& file, const
         }
         if (read == SettingsFile::TRead::Missing) {
             if (errno == ENOENT && attempt < 3) continue;   // replaced between stat and open
-            throw ERegistryException("Cannot read the registry file " + file + ": " + std::strerror(errno));
+            throw ERegistryException("Die Einstellungsdatei \"" + file + "\" kann nicht gelesen werden: " + FileErrorText(errno) + ".");
         }
         std::vector<ParseError> unreadable;
         std::shared_ptr<TRegistry::Hive> hive;
@@ -654,8 +655,20 @@ struct Pending {
     std::vector<Change> changes;
     PendingWrites::Clock::time_point since;   // when the first of them was held up
     std::shared_ptr<const TRegistry::Hive> base, view;
+    // While the disk does not take the file: why, in German, and when it is tried again.
+    std::string diskCause;
+    PendingWrites::Clock::time_point retryAt;
 };
 std::map<std::string, Pending> g_pending;
+// The reason the user last heard of, per file, while the disk does not take it: a reason is told
+// once, not with every change. Forgotten once the file is written. Under g_mutex.
+std::map<std::string, std::string> g_toldDiskCause;
+
+// Why the disk did not take a file, with the system's error number.
+struct DiskRefused {
+    int error;
+    std::string cause;
+};
 
 bool HasPending(const std::string& file) {
     const auto it = g_pending.find(file);
@@ -716,15 +729,54 @@ bool HoldUp(const std::string& file, const std::string& rootName, std::function<
     return result;
 }
 
+// Only the user's own settings wait for the disk: the machine's are not the user's to write, and
+// a refusal there stays.
+bool MayWaitForDisk(const std::string& rootName) { return rootName == "HKEY_CURRENT_USER"; }
+
+// The disk does not take file just now (cause says why): held, the changes taken from the pending
+// ones for a write that failed, go back in front of those pending, then change when given; all of
+// them are made at once on what the program reads and written once the disk takes them. The user
+// hears of it once per file and cause, naming the changes. Gives change's result. g_mutex is held.
+bool KeepForDisk(const std::string& file, const std::string& rootName, std::vector<Pending::Change> held,
+                 PendingWrites::Clock::time_point heldSince, std::function<bool(TRegistry::Hive&)>* change,
+                 const std::string& name, const std::string& cause) {
+    Pending& p = g_pending[file];
+    if (!held.empty()) {
+        p.since = p.changes.empty() ? heldSince : std::min(heldSince, p.since);
+        p.changes.insert(p.changes.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+        p.rootName = rootName;
+        // Seen anew by the next read.
+        p.base.reset();
+        p.view.reset();
+    }
+    bool result = false;
+    if (change) result = HoldUp(file, rootName, std::move(*change), name);
+    Pending& kept = g_pending[file];
+    kept.diskCause = cause;
+    kept.retryAt = PendingWrites::Clock::now() + std::chrono::milliseconds(PendingWrites::DiskTurnMs);
+    const std::vector<std::string> names = NamesOf(kept.changes);
+    // A key made for a value is no news: the value that comes with it is told.
+    if (!names.empty() && g_toldDiskCause[file] != cause) {
+        g_toldDiskCause[file] = cause;
+        PendingWrites::Report({PendingWrites::TNotStored::nsKeptForDisk, file, names, cause});
+    }
+    return result;
+}
+
 // Makes the changes pending for file, then change when given, and writes the file; the caller holds
 // the file's lock, g_writeMutex and g_mutex. Gives change's result, and raises its failure after the
 // pending changes are written. A pending change that can no longer be made (its key deleted meanwhile),
-// and every one when the file cannot be written, is reported as not stored.
+// and every one when the file cannot be written, is reported as not stored. When the disk does not
+// take the file just now (full, read-only, not writable) the changes stay pending instead, change
+// among them, and *kept is set.
 bool WriteLocked(const std::string& file, const std::string& rootName,
-                 const std::function<bool(TRegistry::Hive&)>* change) {
+                 const std::function<bool(TRegistry::Hive&)>* change, const std::string& name = "",
+                 bool* kept = nullptr) {
     std::vector<Pending::Change> held;
+    PendingWrites::Clock::time_point heldSince{};
     if (const auto it = g_pending.find(file); it != g_pending.end()) {
         held = std::move(it->second.changes);
+        heldSince = it->second.since;
         g_pending.erase(it);
     }
     std::vector<std::string> lost;
@@ -732,14 +784,18 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
     std::string lostWhy;
     std::exception_ptr failed;
     bool result = false;
+    // The held changes that could still be made, should they have to wait again.
+    std::vector<Pending::Change> made;
     try {
         std::string before;
         bool stuck = false;
         TRegistry::Hive hive = *LoadLocked(file, rootName, true, &before, &stuck);
-        if (stuck) throw ERegistryException("The registry file " + file + " cannot be read; it is left as it is");
-        for (const auto& c : held) {
+        if (stuck)
+            throw ERegistryException("Die Einstellungsdatei \"" + file + "\" kann nicht gelesen werden; sie bleibt, wie sie ist.");
+        for (auto& c : held) {
             try {
                 c.apply(hive);
+                made.push_back(c);
             } catch (const std::exception& e) {
                 if (!c.name.empty() && std::find(lost.begin(), lost.end(), c.name) == lost.end()) lost.push_back(c.name);
                 anyLost = true;
@@ -759,7 +815,8 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
                 // Values read as Windows-1252 are written as UTF-8 now: the file as it was is kept first.
                 const std::string aside = FileLocks::KeepAside(file);
                 if (aside.empty())
-                    throw ERegistryException("The registry file " + file + " cannot be kept aside: " + std::strerror(errno));
+                    throw ERegistryException("Die Einstellungsdatei \"" + file + "\" kann nicht beiseitegelegt werden: " +
+                                             FileErrorText(errno) + ".");
                 std::vector<ParseError> lines;
                 for (int line : hive.converted) lines.push_back({line, "read as Windows-1252"});
                 Notice(TRegistryProblem::rpValuesConverted, file, aside, lines);
@@ -768,56 +825,106 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
             try {
                 // The file holds the database folder and the user's name: new ones are the user's alone.
                 WriteFileBytes(file, text, 0600);
+            } catch (const EFileError& e) {
+                if (kept && DiskRefuses(e.ErrorCode)) throw DiskRefused{e.ErrorCode, e.Message};
+                throw ERegistryException(e.Message);
             } catch (const EInOutError& e) {
                 throw ERegistryException(e.Message);
             }
             struct stat st {};
             if (::stat(file.c_str(), &st) == 0) g_cache[file] = Cached{st, true, std::make_shared<TRegistry::Hive>(std::move(hive))};
         }
+    } catch (const DiskRefused& refused) {
+        // Read as made, and written once the disk takes it; a change that cannot be made is not kept.
+        std::function<bool(TRegistry::Hive&)> again;
+        if (change && !failed) again = *change;
+        result = KeepForDisk(file, rootName, std::move(made), heldSince, change && !failed ? &again : nullptr, name,
+                             refused.cause);
+        if (kept) *kept = true;
+        if (anyLost) PendingWrites::Report({PendingWrites::TNotStored::nsCannotWrite, file, lost, lostWhy});
+        if (failed) std::rethrow_exception(failed);
+        return result;
     } catch (const std::exception& e) {
         if (!held.empty())
             PendingWrites::Report({PendingWrites::TNotStored::nsCannotWrite, file, NamesOf(held), e.what()});
         throw;
     }
+    g_toldDiskCause.erase(file);
     if (anyLost) PendingWrites::Report({PendingWrites::TNotStored::nsCannotWrite, file, lost, lostWhy});
     if (failed) std::rethrow_exception(failed);
     return result;
 }
 
+// Why the lock of file could not be had when no other program holds it: its lock file cannot be
+// made (a read-only folder, say).
+std::string LockCause(const std::string& file, const SettingsFile::TLock& lock) {
+    return "Die Sperrdatei \"" + file + ".lock\" kann nicht angelegt werden: " + lock.Error() + ".";
+}
+
 // The writing thread's turn (PendingWrites.h) for the registry files.
-bool WritePending(int waitMs, bool last) {
+int WritePending(int waitMs, bool last) {
     std::vector<std::string> files;
     {
         std::lock_guard<std::mutex> process(g_mutex);
         for (const auto& [file, p] : g_pending)
             if (!p.changes.empty()) files.push_back(file);
     }
-    bool left = false;
+    int next = -1;
+    const auto want = [&next](int ms) { next = next < 0 ? ms : std::min(next, ms); };
     for (const auto& file : files) {
         std::lock_guard<std::mutex> writers(g_writeMutex);
+        {
+            // A file the disk did not take is tried again at its turn, and once more at the end.
+            std::lock_guard<std::mutex> process(g_mutex);
+            const auto it = g_pending.find(file);
+            if (it == g_pending.end() || it->second.changes.empty()) continue;
+            const auto now = PendingWrites::Clock::now();
+            if (!last && !it->second.diskCause.empty() && now < it->second.retryAt) {
+                want(static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(it->second.retryAt - now).count()));
+                continue;
+            }
+            // A settings folder removed meanwhile comes back.
+            ForceDirectories(ExtractFileDir(file));
+        }
         const auto lock = LockOf(file, true, waitMs);
         std::lock_guard<std::mutex> process(g_mutex);
         const auto it = g_pending.find(file);
         if (it == g_pending.end() || it->second.changes.empty()) continue;
+        const std::string rootName = it->second.rootName;
         if (lock->Held()) {
-            const std::string rootName = it->second.rootName;
+            bool kept = false;
             try {
-                WriteLocked(file, rootName, nullptr);
+                WriteLocked(file, rootName, nullptr, "", MayWaitForDisk(rootName) ? &kept : nullptr);
             } catch (const std::exception&) {
                 // Reported as not stored.
             }
+            if (kept && last) GiveUp(file, PendingWrites::TNotStored::nsDiskAtEnd, g_pending[file].diskCause);
+            else if (kept) want(PendingWrites::DiskTurnMs);
         } else if (!lock->HeldByAnother()) {
-            GiveUp(file, PendingWrites::TNotStored::nsCannotWrite, "Cannot lock the registry file: " + lock->Error());
+            const bool passes = DiskRefuses(lock->ErrorCode()) && MayWaitForDisk(rootName);
+            if (passes && !last) {
+                KeepForDisk(file, rootName, {}, {}, nullptr, "", LockCause(file, *lock));
+                want(PendingWrites::DiskTurnMs);
+            } else {
+                GiveUp(file, passes ? PendingWrites::TNotStored::nsDiskAtEnd : PendingWrites::TNotStored::nsCannotWrite,
+                       LockCause(file, *lock));
+            }
         } else if (last) {
             GiveUp(file, PendingWrites::TNotStored::nsProgramEnds, "");
-        } else if (PendingWrites::Now() - it->second.since >= PendingWrites::Limit) {
-            GiveUp(file, PendingWrites::TNotStored::nsLockHeld, "");
         } else {
-            left = true;
+            Pending& p = it->second;
+            if (!p.diskCause.empty()) {
+                // The disk took nothing so far; from now on it is another program's lock that holds it up.
+                p.diskCause.clear();
+                p.since = PendingWrites::Now();
+            }
+            if (PendingWrites::Now() - p.since >= PendingWrites::Limit) GiveUp(file, PendingWrites::TNotStored::nsLockHeld, "");
+            else want(PendingWrites::LockTurnMs);
         }
     }
     DeliverNotices();
-    return left;
+    return next;
 }
 
 std::string HomeFolder() {
@@ -885,19 +992,41 @@ bool TRegistry::Modify(std::function<bool(Hive&)> Change, const std::string& Nam
     {
         std::lock_guard<std::mutex> writers(g_writeMutex);
         bool pending = false;
+        std::string folderCause;
         {
             std::lock_guard<std::mutex> process(g_mutex);
-            if (!ForceDirectories(ExtractFileDir(file)))
-                throw ERegistryException("Cannot create the registry folder " + ExtractFileDir(file));
+            if (!ForceDirectories(ExtractFileDir(file))) {
+                const int err = errno;
+                folderCause = "Der Ordner \"" + ExtractFileDir(file) + "\" der Einstellungen kann nicht angelegt werden: " +
+                              FileErrorText(err) + ".";
+                if (!DiskRefuses(err) || !MayWaitForDisk(rootName)) throw ERegistryException(folderCause);
+                result = KeepForDisk(file, rootName, {}, {}, &Change, Name, folderCause);
+            }
             pending = HasPending(file);
         }
-        // Behind changes already pending a change waits no more: it joins them.
-        const auto lock = LockOf(file, true, pending ? 0 : FileLocks::DefaultWaitMs);
-        std::lock_guard<std::mutex> process(g_mutex);
-        if (lock->Held()) return WriteLocked(file, rootName, &Change);
-        if (!lock->HeldByAnother())
-            throw ERegistryException("Cannot lock the registry file " + file + ": " + lock->Error());
-        result = HoldUp(file, rootName, std::move(Change), Name);
+        if (folderCause.empty()) {
+            // Behind changes already pending a change waits no more: it joins them.
+            const auto lock = LockOf(file, true, pending ? 0 : FileLocks::DefaultWaitMs);
+            std::lock_guard<std::mutex> process(g_mutex);
+            if (lock->Held()) {
+                bool kept = false;
+                result = WriteLocked(file, rootName, &Change, Name, MayWaitForDisk(rootName) ? &kept : nullptr);
+                if (!kept) return result;
+            } else if (!lock->HeldByAnother()) {
+                // A file with unreadable lines is never written over, whatever the disk allows later.
+                bool stuck = false;
+                LoadLocked(file, rootName, false, nullptr, &stuck);
+                if (stuck)
+                    throw ERegistryException("Die Einstellungsdatei \"" + file +
+                                             "\" enthält unlesbare Zeilen und kann nicht geändert werden.");
+                if (!DiskRefuses(lock->ErrorCode()) || !MayWaitForDisk(rootName))
+                    throw ERegistryException(LockCause(file, *lock));
+                // The folder does not take the lock file just now: the change waits for it.
+                result = KeepForDisk(file, rootName, {}, {}, &Change, Name, LockCause(file, *lock));
+            } else {
+                result = HoldUp(file, rootName, std::move(Change), Name);
+            }
+        }
     }
     PendingWrites::Retry(WritePending);
     return result;

@@ -10,7 +10,10 @@
 // the file as it is now. A writer waits for another program holding the lock only briefly
 // (FileLocks::DefaultWaitMs); a change that did not get it stays pending (PendingWrites.h): every
 // read of the process sees it at once, and it is written, in order, as soon as the lock is free. A
-// reader never waits for the lock. New files are the user's alone (0600); a file keeps its mode.
+// reader never waits for the lock. A change the disk does not take just now (no room left, a
+// read-only mount, a folder the user may not write) stays pending the same way and is tried again
+// every PendingWrites::DiskTurnMs until it is written; the user hears of it once per file and reason.
+// New files are the user's alone (0600); a file keeps its mode.
 // A line that cannot be read costs only itself: the file as it was is kept aside as
 // "<file>.unreadable-<time>-<pid>", the readable keys and values are written back, and the problem
 // handler hears of it once. A file that is no REGEDIT4 file at all is moved aside and reads as empty.
@@ -106,8 +109,9 @@ public:
     void WriteBinaryData(const AnsiString& Name, const void* Buffer, int BufSize);
 
     // Writes raise ERegistryException: for a key opened read-only, a key deleted meanwhile or a file
-    // that cannot be written. A pending change that meets such a failure when it is written at last
-    // is reported through PendingWrites instead.
+    // that cannot be written for good (one with unreadable lines that cannot be kept aside). A pending
+    // change that meets such a failure when it is written at last is reported through PendingWrites
+    // instead. A file the disk does not take just now raises nothing: the change is pending.
 
     // The file that holds a root key.
     static AnsiString HiveFileName(HKEY Root);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FileErrors.h"
 #include "SysUtils.h"
 #include "TextEncoding.h"
 
@@ -27,7 +28,7 @@ SettingsFile::TLock::~TLock() {
 bool SettingsFile::TLock::HeldByAnother() const { return fd_ < 0 && error_ == EWOULDBLOCK; }
 
 std::string SettingsFile::TLock::Error() const {
-    return error_ == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error_);
+    return error_ == EWOULDBLOCK ? std::string("ein anderes Programm hält die Sperre") : std::string(SysUtils::FileErrorText(error_));
 }
 
 bool SettingsFile::SameFile(const struct stat& A, const struct stat& B) {

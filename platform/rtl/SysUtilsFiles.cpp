@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "FileErrors.h"
 #include "SysUtils.h"
 
 namespace SysUtils {
@@ -241,7 +242,10 @@ std::string TRegularFile::ReadAll() {
     while (done < data.size()) {
         const ssize_t n = ::read(fd_, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EInOutError("Cannot read file \"" + name_ + "\": " + std::strerror(errno));
+        if (n < 0) {
+            const int err = errno;
+            throw EFileError("Die Datei \"" + ResolvePath(name_) + "\" kann nicht gelesen werden: " + FileErrorText(err) + ".", err);
+        }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
         if (done > maxBytes_) throw EFileRefused(name_, EFileRefused::frTooLarge, maxBytes_);
@@ -266,7 +270,10 @@ std::string TRegularFile::Peek(std::size_t Count) {
 
 std::string ReadRegularFile(const AnsiString& name, std::size_t maxBytes) {
     const auto file = TRegularFile::Open(name, maxBytes);
-    if (!file) throw EInOutError("Cannot open file \"" + name + "\": " + std::strerror(errno));
+    if (!file) {
+        const int err = errno;
+        throw EFileError("Die Datei \"" + ResolvePath(name) + "\" kann nicht geöffnet werden: " + FileErrorText(err) + ".", err);
+    }
     return file->ReadAll();
 }
 
@@ -323,6 +330,27 @@ AnsiString ResolveInsideFolder(const AnsiString& Folder, const AnsiString& Path)
     return mismatch.first == folder.end() && mismatch.second != file.end() ? AnsiString(file.string()) : AnsiString();
 }
 
+AnsiString FileErrorText(int Error) {
+    switch (Error) {
+    case ENOSPC: return "auf dem Datenträger ist kein Platz mehr frei";
+    case EDQUOT: return "der Speicherplatz des Benutzers (Quota) ist aufgebraucht";
+    case EROFS: return "der Datenträger ist schreibgeschützt eingebunden";
+    case EACCES:
+    case EPERM: return "der Ordner oder die Datei darf nicht geschrieben werden (fehlende Berechtigung)";
+    case ENOENT: return "der Ordner existiert nicht";
+    case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+    case ENAMETOOLONG: return "der Name ist zu lang";
+    case EMFILE:
+    case ENFILE: return "zu viele offene Dateien";
+    default: return "Systemfehler " + IntToStr(Error) + " (" + std::strerror(Error) + ")";
+    }
+}
+
+bool DiskRefuses(int Error) {
+    return Error == ENOSPC || Error == EDQUOT || Error == EROFS || Error == EACCES || Error == EPERM || Error == ENOENT;
+}
+
 void WriteFileBytes(const AnsiString& name, std::string_view bytes, unsigned NewFileMode) {
     std::string target = ResolvePath(name);
     {
@@ -339,26 +367,34 @@ void WriteFileBytes(const AnsiString& name, std::string_view bytes, unsigned New
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : static_cast<mode_t>(NewFileMode);
     std::string tmp = target + TemporaryFileInfix + "XXXXXX";
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw EInOutError("Cannot create file \"" + name + "\": " + std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const int err = errno;
+            const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(tmp.c_str());
-            throw EInOutError("Cannot write file \"" + name + "\": " + std::strerror(err));
+            throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
         }
         done += static_cast<std::size_t>(n);
     }
     ::fchmod(fd, mode);
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
+    // A disk that filled up may say so only now: the file as it was stays rather than a torn one.
+    int err = ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS ? errno : 0;
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) {
         ::unlink(tmp.c_str());
-        throw EInOutError("Cannot write file \"" + name + "\": " + std::strerror(err));
+        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ::unlink(tmp.c_str());
+        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
     }
 }
 

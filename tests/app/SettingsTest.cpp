@@ -10,10 +10,15 @@
 
 #include "AdvCombo.h"
 #include "Dialogs.h"
+#include "FileRights.h"
+#include "Forms.h"
+#include "PendingWrites.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TarvolinEinstellung.h"
 #include "TempDir.h"
+#include "TestTime.h"
+#include "UserMessages.h"
 
 namespace {
 
@@ -508,3 +513,64 @@ TEST_F(SettingsTest, OkEndsTheModalSessionKeepingEveryValue) {
 }
 
 } // namespace
+
+// A settings folder that takes no file (mode 0500; for root the thread's rights to pass over it are
+// dropped): each change the dialog makes is taken all the same, the user hears once which one could
+// not be stored and why, and the file gets every change once the folder takes files again.
+TEST_F(SettingsTest, AChangeTheFolderRefusesStaysTakenIsToldOnceAndIsStoredWhenTheFolderTakesIt) {
+    CreateKey();
+    Open();
+    const std::string file = dir.file("registry/HKEY_CURRENT_USER.reg");
+    const std::string before = dir.read("registry/HKEY_CURRENT_USER.reg");
+    // What the settings files have to tell goes to the user as the main window's messages take it.
+    std::vector<std::string> logged;
+    TUserMessages messages([&](const AnsiString& Text) { logged.push_back(Text); });
+    struct Handlers {
+        ~Handlers() {
+            PendingWrites::Finish();
+            PendingWrites::SetNotStoredHandler(nullptr);
+            TRegistry::SetProblemHandler(nullptr);
+            SysUtils::SetRefusedFileHandler(nullptr);
+        }
+    } handlers;
+    struct Writable {
+        std::filesystem::path folder;
+        ~Writable() { std::filesystem::permissions(folder, std::filesystem::perms(0700)); }
+    } writable{dir.path() / "registry"};
+    // The writing thread of the pending changes starts anew below, meeting the folder as the user does.
+    PendingWrites::Finish();
+    std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0500));
+    {
+        testsupport::ScopedUserFileRights user;
+        dialog->CheckBoxGeburtstagseMail->Click();
+        dialog->CheckBoxTermineVorDatumZeigen->Click();
+        dialog->CheckBoxGeburtstagseMail->Click();
+        dialog->CheckBoxGeburtstagseMail->Click();
+        Application->ProcessMessages();
+        // The boxes show what the program acts on now.
+        EXPECT_TRUE(dialog->CheckBoxGeburtstagseMail->Checked());
+        EXPECT_TRUE(dialog->CheckBoxTermineVorDatumZeigen->Checked());
+        const TSettingsValue now = TSettings::Program().Current();
+        EXPECT_TRUE(now.MailonBirthday);
+        EXPECT_TRUE(now.vorHeute);
+        EXPECT_EQ(Int("MailonBirthday"), 1);
+    }
+    EXPECT_EQ(dir.read("registry/HKEY_CURRENT_USER.reg"), before);
+    ASSERT_EQ(dialogs.size(), 1u) << "told once for the cause, not once per click";
+    // The debug log keeps it, as one line.
+    EXPECT_EQ(logged, std::vector<std::string>{dialogs[0] + "\n"});
+    EXPECT_EQ(dialogs[0], "Die Einstellung \"MailonBirthday\" (eMail am Geburtstag versenden) konnte nicht gespeichert "
+                          "werden. Die Datei \"" + file + "\" kann nicht geschrieben werden: der Ordner oder die Datei "
+                          "darf nicht geschrieben werden (fehlende Berechtigung). Sie gilt trotzdem und wird gespeichert, "
+                          "sobald der Datenträger es zulässt; weitere Änderungen ebenso.");
+    // The folder takes files again: both changes arrive without a further click.
+    std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0700));
+    ASSERT_TRUE(testsupport::SleepUntil([&] {
+        const std::string text = dir.read("registry/HKEY_CURRENT_USER.reg");
+        return text.find("\"MailonBirthday\"=dword:00000001\n") != std::string::npos &&
+               text.find("\"vorHeute\"=dword:00000001\n") != std::string::npos;
+    }));
+    Application->ProcessMessages();
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(logged.size(), 1u);
+}

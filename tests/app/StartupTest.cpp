@@ -433,13 +433,31 @@ TEST_F(DatabaseAway, ALockPastTheLimitAsksWhetherToWaitOnAndNeverClaimsNoConnect
 
 class DebugLog : public AppTest {};
 
-TEST_F(DebugLog, FirstWriteOfARunEmptiesTheFileLaterOnesAppend) {
+TEST_F(DebugLog, FirstWriteOfARunEmptiesTheFileLaterOnesAppendEachAsALine) {
     dir.write("temp/tarvolindebug.log", "xyz");
     TForm1 form(nullptr);
     form.WriteDebugLog("abc");
-    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "abc");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "abc\n");
     form.WriteDebugLog("def");
-    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "abcdef");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "abc\ndef\n");
+}
+
+// A cause that lasts (a settings folder that stays full, met at every tick) is written once while it
+// says the same; each line ends with its newline, so the next one starts on its own.
+TEST_F(DebugLog, ACauseThatLastsIsWrittenOnceUntilItSaysSomethingElse) {
+    TForm1 form(nullptr);
+    const std::string full = "LoadDesign - Fehler -> Die Datei \"/home/u/.config/zorbelin/HKEY_CURRENT_USER.reg\" kann "
+                             "nicht geschrieben werden: auf dem Datenträger ist kein Platz mehr frei.";
+    for (int tick = 0; tick < 22; ++tick) {
+        form.WriteDebugLog(full);
+        // Another cause between the ticks keeps its own last line.
+        form.WriteDebugLog("Benutzerprüfung: database is locked\n");
+    }
+    form.WriteDebugLog("LoadDesign - Fehler -> Die Vorlage fehlt.");
+    form.WriteDebugLog(full);
+    form.WriteDebugLog("");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), full + "\nBenutzerprüfung: database is locked\n"
+                                                  "LoadDesign - Fehler -> Die Vorlage fehlt.\n" + full + "\n");
 }
 
 TEST_F(DebugLog, AFailedFirstOpenStillMakesTheNextWriteAppend) {
@@ -449,7 +467,7 @@ TEST_F(DebugLog, AFailedFirstOpenStillMakesTheNextWriteAppend) {
     std::filesystem::create_directories(dir.path() / "temp");
     dir.write("temp/tarvolindebug.log", "old");
     form.WriteDebugLog("new");
-    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "oldnew");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "oldnew\n");
 }
 
 TEST_F(DebugLog, IsTheUsersAloneAndNeverFollowsALinkOrTakesAnotherUsersFile) {
@@ -463,7 +481,7 @@ TEST_F(DebugLog, IsTheUsersAloneAndNeverFollowsALinkOrTakesAnotherUsersFile) {
     form.WriteDebugLog("zwei");
     EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "einszwei");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "eins\nzwei\n");
 
     // A link put in its place is left alone, and so is the file it points to.
     std::filesystem::remove(log);

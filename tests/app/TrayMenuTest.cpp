@@ -439,7 +439,7 @@ TEST_F(TrayAndMenu, HooksLogFailuresAndBreakHintLines) {
     } catch (...) {
         Application->HandleException(nullptr);
     }
-    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "Menübefehl fehlgeschlagen");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "Menübefehl fehlgeschlagen\n");
     EXPECT_TRUE(dialogs.empty());
 
     AnsiString hint = "Zeile1@Zeile2@";

@@ -2,6 +2,8 @@
 
 #include "FileRights.h"
 #include "HeldLock.h"
+#include "NotStoredReports.h"
+#include "TestTime.h"
 
 #include <chrono>
 #include <cmath>
@@ -307,24 +309,32 @@ TEST_F(Builder, AMissingColumnCostsOnlyWhatNeedsItAndAMissingTableIsExplained) {
                                      "Datenbank.", 0), 0u) << host.messages[1];
 }
 
+// The date a build stamps waits for the folder like any setting it does not take: the page comes,
+// the user hears once that the date is not stored yet, and it is stored once the folder takes it.
 TEST_F(Builder, AReadOnlySettingsFolderStillGivesThePageAndIsToldOnce) {
     WriteDesign(Design());
     SetSetting("Design", "Standard");
     SetSetting("FontSize", 11);
     SetSetting("VORLAGE", vmWeek);
+    testsupport::NotStoredReports reports;
+    PendingWrites::Finish();   // the writing thread starts anew below, meeting the folder as the user does
     std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0555));
     {
         testsupport::ScopedUserFileRights user;   // the settings are read and written on this thread
         Build(D(2007, 3, 15));
         Build(D(2007, 3, 15));
     }
-    std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0755));
     ASSERT_EQ(host.pages.size(), 2u);
     EXPECT_NE(host.pages[0].find("size=\"11\""), std::string::npos) << host.pages[0];
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].rfind("Die Einstellungen können nicht gespeichert werden; der Kalender wird trotzdem "
-                                     "gezeigt.", 0), 0u) << host.messages[0];
-    EXPECT_FALSE(HasSetting("Datum"));
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+    const auto told = reports.Told();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Reason, PendingWrites::TNotStored::nsKeptForDisk);
+    EXPECT_EQ(told[0].Names, std::vector<std::string>{"Datum"});
+    EXPECT_EQ(dir.read("registry/HKEY_CURRENT_USER.reg").find("Datum"), std::string::npos);
+    std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0755));
+    EXPECT_TRUE(testsupport::SleepUntil(
+        [&] { return dir.read("registry/HKEY_CURRENT_USER.reg").find("\"Datum\"=\"") != std::string::npos; }));
 }
 
 TEST_F(Builder, SettingsLockedByAnotherProgramCostAShortWaitAndTheDaysFirstBuildComesOnce) {

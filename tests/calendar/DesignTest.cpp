@@ -129,8 +129,9 @@ TEST_F(Designs, TemplatesThatAreNotWhatTheyClaimAreNeitherWaitedForNorRead) {
         EXPECT_LT(call.bytesRead, 4 << 20);
         EXPECT_TRUE(host.pages.empty());
         ASSERT_EQ(host.messages.size(), 1u) << "told once";
+        // The file named as it is on disk, not as the design wrote its folder.
         EXPECT_EQ(host.messages[0], "Der Kalender konnte nicht aufgebaut werden. Eine Datei des Designs kann nicht "
-                                    "gelesen werden. (Datei \"" + dir.str() + "vorlagen\\" + v.file + "\")");
+                                    "gelesen werden. (Datei \"" + dir.str() + "Vorlagen/" + v.file + "\")");
     }
     EXPECT_EQ(refused, std::vector<std::string>{designIni});
     // The same design with real templates builds again.

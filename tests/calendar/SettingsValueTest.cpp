@@ -1,6 +1,11 @@
 #include "CalendarFixture.h"
 
+#include <filesystem>
+
+#include "FileRights.h"
+#include "NotStoredReports.h"
 #include "Settings.h"
+#include "TestTime.h"
 
 using namespace caltest;
 
@@ -96,4 +101,35 @@ TEST_F(SettingsValue, AWriteReachesTheFileAndWhoListensAndSoDoesAnotherProgramsC
     settings.Write(&TSettingsValue::VORLAGE, 2);
     EXPECT_EQ(heard.size(), 4u);
     EXPECT_EQ(IntSetting("VORLAGE"), 2);
+}
+
+// A settings folder that takes no file (mode 0500; for root the thread's rights to pass over it are
+// dropped): a write counts as made, the value and who listens have it at once, and the file gets it
+// once the folder takes files again.
+TEST_F(SettingsValue, AWriteTheFolderRefusesIsTheValueAtOnceAndReachesTheFileLater) {
+    TSettings& settings = TSettings::Program();
+    ASSERT_TRUE(settings.Write(&TSettingsValue::Alpha, 240, true));
+    std::vector<TSettingsValue> heard;
+    const int id = settings.Listen([&heard](const TSettingsValue& s) { heard.push_back(s); });
+    const ScopeExit unlisten([&settings, id] { settings.Unlisten(id); });
+    testsupport::NotStoredReports reports;
+    const std::filesystem::path folder = dir.path() / "registry";
+    const ScopeExit writable([folder] { std::filesystem::permissions(folder, std::filesystem::perms(0700)); });
+    PendingWrites::Finish();   // the writing thread starts anew below, meeting the folder as the user does
+    std::filesystem::permissions(folder, std::filesystem::perms(0500));
+    {
+        testsupport::ScopedUserFileRights user;
+        EXPECT_TRUE(settings.Write(&TSettingsValue::Alpha, 120));
+        EXPECT_EQ(settings.Current().Alpha, 120);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].Alpha, 120);
+    }
+    EXPECT_EQ(IntSetting("Alpha"), 120);   // as the program reads it
+    EXPECT_EQ(HiveText().find("\"Alpha\"=dword:00000078"), std::string::npos);
+    ASSERT_EQ(reports.Told().size(), 1u);
+    EXPECT_EQ(reports.Told()[0].Names, std::vector<std::string>{"Alpha"});
+    std::filesystem::permissions(folder, std::filesystem::perms(0700));
+    EXPECT_TRUE(testsupport::SleepUntil([&] { return HiveText().find("\"Alpha\"=dword:00000078") != std::string::npos; }))
+        << HiveText();
+    EXPECT_EQ(heard.size(), 1u);
 }

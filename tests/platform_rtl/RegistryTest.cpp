@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -791,4 +794,188 @@ TEST(Registry, OneForeignByteChangesOnlyItsOwnValueAndTheFileIsKeptAsideBeforeIt
     EXPECT_EQ(problems.told[0].Kind, TRegistryProblem::rpValuesConverted);
     EXPECT_EQ(problems.told[0].AsideName, aside[0]);
     EXPECT_EQ(problems.told[0].Lines, (std::vector<int>{5, 6}));
+}
+
+// ---- a settings folder the disk does not let the registry write ----------------------------------------
+
+namespace {
+
+// A folder that takes no new file: mode 0500, and for root (who passes over modes) the capabilities
+// that would pass over it are dropped on this thread while UserRights lives. The writing thread of
+// the pending changes is started anew under it, so both meet the folder as the program's user does.
+struct RefusingFolder {
+    RegistryFolder& folder;
+    explicit RefusingFolder(RegistryFolder& f) : folder(f) {
+        PendingWrites::Finish();
+        std::filesystem::permissions(folder.dir.path(), std::filesystem::perms(0500));
+    }
+    void Allow() { std::filesystem::permissions(folder.dir.path(), std::filesystem::perms(0700)); }
+    ~RefusingFolder() { Allow(); }
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(Registry, AChangeTheFolderRefusesIsReadAtOnceToldOnceAndWrittenWhenTheFolderTakesIt) {
+    RegistryFolder folder;
+    testsupport::NotStoredReports reports;
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteBool("MailonBirthday", false);
+    }
+    const std::string before = folder.user();
+    RefusingFolder refusing(folder);
+    {
+        testsupport::ScopedUserFileRights user;
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        EXPECT_NO_THROW(reg.WriteBool("MailonBirthday", true));
+        EXPECT_NO_THROW(reg.WriteInteger("Alpha", 200));
+        EXPECT_NO_THROW(reg.WriteBool("vorHeute", true));
+        // The program reads what it changed, through any object.
+        TRegistry again;
+        ASSERT_TRUE(again.OpenKey(kKey, false));
+        EXPECT_TRUE(again.ReadBool("MailonBirthday"));
+        EXPECT_EQ(again.ReadInteger("Alpha"), 200);
+        EXPECT_TRUE(again.ReadBool("vorHeute"));
+        // Tried again meanwhile, and again not taken: nothing more to tell.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * PendingWrites::DiskTurnMs));
+        EXPECT_NO_THROW(reg.WriteBool("vorHeute", true));
+    }
+    EXPECT_EQ(folder.user(), before);
+    auto told = reports.Told();
+    ASSERT_EQ(told.size(), 1u) << "told once for the cause, not once per change";
+    EXPECT_EQ(told[0].Reason, PendingWrites::TNotStored::nsKeptForDisk);
+    EXPECT_EQ(told[0].FileName, TRegistry::HiveFileName(HKEY_CURRENT_USER));
+    EXPECT_EQ(told[0].Names, std::vector<std::string>{"MailonBirthday"});
+    // In German, naming the file and why.
+    EXPECT_TRUE(Contains(told[0].Detail, "Die Datei \"" + TRegistry::HiveFileName(HKEY_CURRENT_USER) +
+                                             "\" kann nicht geschrieben werden: ")) << told[0].Detail;
+    EXPECT_TRUE(Contains(told[0].Detail, "Berechtigung")) << told[0].Detail;
+    // The folder takes files again: every change arrives, in order, with no further call.
+    refusing.Allow();
+    ASSERT_TRUE(testsupport::SleepUntil([&] { return folder.user() != before; }));
+    const std::string text = folder.user();
+    EXPECT_TRUE(Contains(text, "\"MailonBirthday\"=dword:00000001\n")) << text;
+    EXPECT_TRUE(Contains(text, "\"Alpha\"=dword:000000c8\n")) << text;
+    EXPECT_TRUE(Contains(text, "\"vorHeute\"=dword:00000001\n")) << text;
+    EXPECT_EQ(reports.Told().size(), 1u);
+    // A later refusal is a new occasion, and told again.
+    RefusingFolder again(folder);
+    {
+        testsupport::ScopedUserFileRights user;
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        reg.WriteInteger("Alpha", 210);
+        EXPECT_EQ(reg.ReadInteger("Alpha"), 210);
+    }
+    told = reports.Told();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].Names, std::vector<std::string>{"Alpha"});
+}
+
+TEST(Registry, AChangeWhoseLockFileTheFolderCannotTakeWaitsForItLikewise) {
+    RegistryFolder folder;
+    testsupport::NotStoredReports reports;
+    const std::string file = TRegistry::HiveFileName(HKEY_CURRENT_USER);
+    RefusingFolder refusing(folder);
+    {
+        testsupport::ScopedUserFileRights user;
+        TRegistry reg;
+        // The key too is made as far as the program sees it.
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Design", "Blau");
+        EXPECT_EQ(TRegistry().KeyExists(kKey), true);
+        EXPECT_EQ(reg.ReadString("Design"), "Blau");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    auto told = reports.Told();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Reason, PendingWrites::TNotStored::nsKeptForDisk);
+    EXPECT_EQ(told[0].Names, std::vector<std::string>{"Design"});
+    EXPECT_TRUE(Contains(told[0].Detail, "Die Sperrdatei \"" + file + ".lock\" kann nicht angelegt werden: "))
+        << told[0].Detail;
+    refusing.Allow();
+    ASSERT_TRUE(testsupport::SleepUntil([&] { return std::filesystem::exists(file); }));
+    EXPECT_TRUE(Contains(folder.user(), "\\Tarvolin]\n\"Design\"=\"Blau\"\n")) << folder.user();
+    EXPECT_EQ(reports.Told().size(), 1u);
+}
+
+TEST(Registry, AChangeTheFolderStillRefusesAtTheEndGetsALastTryAndIsReportedAsNotStored) {
+    RegistryFolder folder;
+    testsupport::NotStoredReports reports;
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Datum", "05.03.2007");
+    }
+    const std::string before = folder.user();
+    RefusingFolder refusing(folder);
+    {
+        testsupport::ScopedUserFileRights user;
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        reg.WriteString("Datum", "06.03.2007");
+        reg.WriteInteger("FontSize", 9);
+        PendingWrites::Finish();
+    }
+    EXPECT_EQ(folder.user(), before);
+    const auto told = reports.Told();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].Reason, PendingWrites::TNotStored::nsKeptForDisk);
+    EXPECT_EQ(told[1].Reason, PendingWrites::TNotStored::nsDiskAtEnd);
+    EXPECT_EQ(told[1].Names, (std::vector<std::string>{"Datum", "FontSize"}));
+    EXPECT_TRUE(Contains(told[1].Detail, "Berechtigung")) << told[1].Detail;
+    // Given up: the program reads the file again.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Datum"), "05.03.2007");
+}
+
+// A full disk for real: a small memory file system of its own, which only root may mount. Elsewhere
+// the folders above stand in for it.
+TEST(Registry, AChangeAFullDiskRefusesIsWrittenOnceThereIsRoomAgain) {
+    TempDir dir;
+    const std::filesystem::path mount = dir.path() / "voll";
+    std::filesystem::create_directories(mount);
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount.string()};
+    ScopedEnv env{"ZORBELIN_REGISTRY", mount.string()};
+    testsupport::NotStoredReports reports;
+    const std::string file = TRegistry::HiveFileName(HKEY_CURRENT_USER);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteInteger("Alpha", 240);
+    }
+    const std::string before = dir.read("voll/HKEY_CURRENT_USER.reg");
+    // Every block taken.
+    {
+        std::ofstream filler(mount / "filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_NO_THROW(reg.WriteInteger("Alpha", 120));
+    EXPECT_NO_THROW(reg.WriteString("Body", std::string(2000, 'g')));
+    EXPECT_EQ(reg.ReadInteger("Alpha"), 120);
+    EXPECT_EQ(dir.read("voll/HKEY_CURRENT_USER.reg"), before);
+    auto told = reports.Told();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Names, std::vector<std::string>{"Alpha"});
+    EXPECT_TRUE(Contains(told[0].Detail, "kein Platz")) << told[0].Detail;
+    // Room again: written without a further change.
+    std::filesystem::remove(mount / "filler");
+    ASSERT_TRUE(testsupport::SleepUntil([&] { return dir.read("voll/HKEY_CURRENT_USER.reg") != before; }));
+    EXPECT_TRUE(Contains(dir.read("voll/HKEY_CURRENT_USER.reg"), "\"Alpha\"=dword:00000078\n"));
+    EXPECT_TRUE(Contains(dir.read("voll/HKEY_CURRENT_USER.reg"), "\"Body\"=\"gggg"));
+    EXPECT_EQ(reports.Told().size(), 1u);
+    PendingWrites::Finish();
 }
