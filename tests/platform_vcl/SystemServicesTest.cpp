@@ -1,5 +1,8 @@
 // System services: named mutexes across processes, computer and user name, system version, starting
 // programs and opening addresses, sounds.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +12,13 @@
 #include <chrono>
 #include <thread>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "TestTime.h"
 #include "ControlsTestSupport.h"
 #include "MMSystem.h"
+#include "SessionMessages.h"
 #include "ShellApi.h"
 #include "TempDir.h"
 
@@ -119,6 +124,152 @@ TEST(NamedMutex, SecondHandleInTheSameProcessAndOtherNames) {
     HANDLE anon = CreateMutex(nullptr, FALSE, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(anon);
+}
+
+// ---- the runtime folder others could reach into -----------------------------------------------------
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+const std::string& StandIn() {
+    static const std::string path = "/tmp/zorbelin-" + std::to_string(geteuid());
+    return path;
+}
+
+// Runs Fn in a child process with a /tmp of its own (a private mount namespace), where the stand-in
+// folder can be made as another user would make it; 'U' when the system gives no such namespace.
+char InOwnTmp(const std::function<char()>& Fn) {
+    Child c = Spawn([&]() -> char {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("zbtest", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            return 'U';
+        return Fn();
+    });
+    const char answer = Answer(c);
+    Finish(c);
+    return answer;
+}
+
+// A folder made by another user (in the child's own /tmp).
+bool MadeByAnother(const std::string& Folder) {
+    return mkdir(Folder.c_str(), 0700) == 0 && chown(Folder.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+bool Empty(const std::string& Folder) { return std::filesystem::is_empty(Folder); }
+
+} // namespace
+
+TEST(NamedMutex, HoldsAgainstASecondProcessWhenAnotherUserMadeBothFolders) {
+    const std::string name = UniqueName("OhneOrdner");
+    const char answer = InOwnTmp([&]() -> char {
+        if (!MadeByAnother("/tmp/run") || !MadeByAnother(StandIn())) return 'M';
+        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+        HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+        if (!mine) return 'F';
+        if (GetLastError() != ERROR_SUCCESS) return 'X';
+        Child second = Spawn([&] { return MutexState(name); });
+        const char found = Answer(second);
+        Finish(second);
+        // Nothing was put into the other user's folders.
+        if (!Empty("/tmp/run") || !Empty(StandIn())) return 'P';
+        // Let go, the next one is first.
+        CloseHandle(mine);
+        Child third = Spawn([&] { return MutexState(name); });
+        const char after = Answer(third);
+        Finish(third);
+        return after == 'N' ? found : 'L';
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'E');
+}
+
+TEST(NamedMutex, AThingOfAnotherUserInPlaceOfTheLockFileIsLeftAndTheMutexHoldsAllTheSame) {
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().string()};
+    const std::string name = UniqueName("Fremd");
+    const std::string lock = runtime.file("mutex-" + name + ".lock");
+    ASSERT_EQ(symlink("/etc/hostname", lock.c_str()), 0);
+    ASSERT_EQ(lchown(lock.c_str(), kOtherUser, kOtherUser), 0) << "the tests run as root";
+    HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    Child second = Spawn([&] { return MutexState(name); });
+    EXPECT_EQ(Answer(second), 'E');
+    Finish(second);
+    struct stat st{};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    CloseHandle(mine);
+}
+
+TEST(NamedMutex, AStartThatFindsTheRuntimeFolderUnusableStillMeetsTheOneThatUsedIt) {
+    // Between the two starts the session's folder changed hands: they find each other all the same.
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().string()};
+    const std::string name = UniqueName("Wechsel");
+    HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    Child second = Spawn([&]() -> char {
+        if (chown(runtime.path().c_str(), kOtherUser, kOtherUser) != 0) return 'M';
+        return MutexState(name);
+    });
+    EXPECT_EQ(Answer(second), 'E');
+    Finish(second);
+    CloseHandle(mine);
+}
+
+TEST(RuntimeFolder, OnlyTheUsersOwnClosedFolderServesAndTheStandInIsMadeSo) {
+    const std::string name = UniqueName("Ordner");
+    const char answer = InOwnTmp([&]() -> char {
+        auto inStandIn = [&] { return SessionMessageSocket(name.c_str()).rfind(StandIn() + "/", 0) == 0; };
+        auto closed = [](const std::string& folder) {
+            struct stat st{};
+            return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
+        };
+        // The folder the environment names, open to others: not taken; the stand-in is made, closed.
+        mkdir("/tmp/run", 0755);
+        chmod("/tmp/run", 0755);
+        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+        if (!inStandIn()) return 'a';
+        if (!closed(StandIn())) return 'b';
+        // A stand-in of our own left open to others is closed again.
+        chmod(StandIn().c_str(), 0777);
+        if (!inStandIn() || !closed(StandIn())) return 'c';
+        // A link to a closed folder of ours is no runtime folder either.
+        mkdir("/tmp/closed", 0700);
+        if (symlink("/tmp/closed", "/tmp/link") != 0) return 'M';
+        setenv("XDG_RUNTIME_DIR", "/tmp/link", 1);
+        if (!inStandIn()) return 'd';
+        // The closed folder itself serves.
+        setenv("XDG_RUNTIME_DIR", "/tmp/closed", 1);
+        if (SessionMessageSocket(name.c_str()).rfind("/tmp/closed/", 0) != 0) return 'e';
+        return 'Y';
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'Y');
+}
+
+TEST(RuntimeFolder, AStandInMadeByAnotherUserOrALinkIsNotUsedAndTheReasonIsGerman) {
+    const char answer = InOwnTmp([&]() -> char {
+        unsetenv("XDG_RUNTIME_DIR");
+        if (!MadeByAnother(StandIn())) return 'M';
+        if (SessionMessageSocket("zbtest") != "") return 'a';
+        if (SessionFolderProblem() != "Der Ordner \"" + StandIn() + "\" gehört einem anderen Benutzer.") return 'b';
+        if (!Empty(StandIn())) return 'c';
+        // A link in its place, even to a folder of ours, is not followed.
+        rmdir(StandIn().c_str());
+        mkdir("/tmp/closed", 0700);
+        if (symlink("/tmp/closed", StandIn().c_str()) != 0) return 'M';
+        if (SessionMessageSocket("zbtest") != "") return 'd';
+        if (SessionFolderProblem() != "\"" + StandIn() + "\" ist ein Verweis, kein Ordner.") return 'e';
+        if (!Empty("/tmp/closed")) return 'f';
+        return 'Y';
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'Y');
 }
 
 TEST(SystemNames, ComputerAndUserNameWithTheirBufferRules) {
