@@ -2,7 +2,9 @@
 // programs and opening addresses, sounds.
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,10 @@
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 #include <cstring>
 #include <filesystem>
@@ -219,6 +225,57 @@ TEST(NamedMutex, AStartThatFindsTheRuntimeFolderUnusableStillMeetsTheOneThatUsed
     EXPECT_EQ(Answer(second), 'E');
     Finish(second);
     CloseHandle(mine);
+}
+
+TEST(NamedMutex, AnotherUserHoldingItsNameIsNoCopyOfOursAndWithBothPlacesTakenThereIsNone) {
+    const std::string name = UniqueName("Besetzt");
+    const char answer = InOwnTmp([&]() -> char {
+        mkdir("/tmp/run", 0700);
+        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+        // Another user holds the mutex's name in the abstract socket space: the user's name for it,
+        // its session's runtime folder (FNV-1a of the environment's value) and the lock file's name.
+        std::uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : std::string("/tmp/run")) hash = (hash ^ c) * 1099511628211ull;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        const std::string abstract = "zorbelin-" + std::to_string(geteuid()) + "-" + text + "-mutex-" + name + ".lock";
+        int ready[2];
+        if (pipe(ready) != 0) return 'M';
+        const pid_t squatter = fork();
+        if (squatter == 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                bind(fd, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size())) != 0 ||
+                listen(fd, 8) != 0)
+                _exit(1);
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char r = 0;
+        if (read(ready[0], &r, 1) != 1) return 'S';
+        char result = 'Y';
+        // With the runtime folder usable the mutex is ours: the other user's name is no copy of ours.
+        HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+        if (!mine || GetLastError() != ERROR_SUCCESS) result = 'a';
+        if (mine) CloseHandle(mine);
+        // With the folder the other user's as well, nothing can be claimed, and that is said.
+        if (result == 'Y') {
+            if (chown("/tmp/run", kOtherUser, kOtherUser) != 0 || !MadeByAnother(StandIn())) return 'M';
+            HANDLE none = CreateMutex(nullptr, TRUE, name.c_str());
+            if (none || GetLastError() != ERROR_ACCESS_DENIED) result = 'b';
+            if (none) CloseHandle(none);
+        }
+        kill(squatter, SIGKILL);
+        waitpid(squatter, nullptr, 0);
+        return result;
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'Y');
 }
 
 TEST(RuntimeFolder, OnlyTheUsersOwnClosedFolderServesAndTheStandInIsMadeSo) {
