@@ -300,7 +300,8 @@ BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UIN
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     umask(old);
     if (!bound || listen(fd, 8) != 0) {
-        if (Problem) *Problem = "Der Socket \"" + path + "\" kann nicht angelegt werden.";
+        // Taken just now by another start of ours is no problem; anything else is.
+        if (Problem && !(!bound && errno == EADDRINUSE)) *Problem = "Der Socket \"" + path + "\" kann nicht angelegt werden.";
         close(fd);
         return FALSE;
     }

@@ -110,6 +110,7 @@ struct MutexObject {
     // The name held in the abstract socket space, and the thread that answers those who ask.
     int socket = -1;
     std::thread answering;
+    std::atomic<bool> closing{false};
 };
 
 // The user's name for a session-wide mutex in the abstract socket space. It needs no folder, so it
@@ -139,15 +140,15 @@ Claim ClaimAbstractName(const std::string& name, MutexObject& object) {
         object.socket = fd;
         // Those who ask are answered (their connection taken and closed), so that any number of
         // later starts find the name held rather than a full queue.
-        object.answering = std::thread([fd] {
+        object.answering = std::thread([fd, &closing = object.closing] {
             for (;;) {
                 const int asking = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (asking >= 0) {
                     close(asking);
-                } else if (errno == EINVAL) {
+                } else if (closing) {
                     return;   // shut down by CloseHandle
                 } else if (errno != EINTR && errno != ECONNABORTED) {
-                    usleep(100000);
+                    usleep(100000);   // out of descriptors, say: the queue waits meanwhile
                 }
             }
         });
@@ -192,6 +193,7 @@ Claim ClaimLockFile(const std::string& fileName, MutexObject& object) {
 
 void ReleaseAbstractName(MutexObject& object) {
     if (object.socket < 0) return;
+    object.closing = true;
     shutdown(object.socket, SHUT_RDWR);
     if (object.answering.joinable()) object.answering.join();
     close(object.socket);
