@@ -471,7 +471,7 @@ protected:
         EXPECT_EQ(texts, (std::vector<std::string>{
                              "Leider konnte keine Verbindung zur Datenbank hergestellt werden\n" + cause, kNotFound}));
         EXPECT_EQ(form.Startup().DatabaseFolder(), beside);
-        EXPECT_TRUE(form.ADOConnection1->Connected());
+        EXPECT_EQ(form.ADOConnection1->ConnectionStringValue("Data Source"), beside + "zorbelin.mde");
         const std::string log = dir.read("temp/tarvolindebug.log");
         EXPECT_NE(log.find(cause), std::string::npos) << log;
         EXPECT_EQ(log.find("der Start wartet"), std::string::npos) << log;
