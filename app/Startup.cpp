@@ -1,6 +1,8 @@
 #include "Startup.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "DayClock.h"
@@ -26,6 +28,32 @@ AnsiString WithDelimiter(const AnsiString& s) {
 
 bool HoldsDatabase(const AnsiString& folder) {
     return !folder.empty() && SysUtils::FileExists(folder + DatabaseFile);
+}
+
+// What stands under the database's name when it is no file ("" for a file, or for nothing there:
+// a link to nowhere is a folder not mounted yet, say).
+AnsiString WhatInsteadOfTheFile(const AnsiString& folder) {
+    if (folder.empty()) return "";
+    const AnsiString path = SysUtils::ResolvePath(folder + DatabaseFile);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    AnsiString what = S_ISDIR(st.st_mode)    ? "ein Ordner"
+                      : S_ISFIFO(st.st_mode) ? "eine Pipe (FIFO)"
+                      : S_ISSOCK(st.st_mode) ? "ein Socket"
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "ein Gerät"
+                                                                   : "keine gewöhnliche Datei";
+    struct stat link{};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof(target) - 1);
+        what = "ein Verweis auf " + what + (n > 0 ? " (\"" + AnsiString(target, static_cast<std::size_t>(n)) + "\")" : "");
+    }
+    return "Die Datenbank \"" + path + "\" ist keine Datei, sondern " + what + ".";
+}
+
+// Holds the database or something in its place, which the start then names.
+bool HoldsDatabaseOrNotAFile(const AnsiString& folder) {
+    return HoldsDatabase(folder) || !WhatInsteadOfTheFile(folder).empty();
 }
 
 // How often the start looks again for a database it waits for (milliseconds).
@@ -149,15 +177,24 @@ bool TStartup::ConnectDatabase(AnsiString Path) {
         if (databaseFolder_.empty() || std::find(failed.begin(), failed.end(), databaseFolder_) != failed.end())
             break;
         if (SplashScreen && failed.empty()) SetSplashStatus("Datenbank öffnen");
+        auto cannotOpen = [&](const AnsiString& cause, const AnsiString& detail) {
+            parts_.WriteDebugLog(AnsiString(kNoConnection) + ": " + cause + detail + "\n");
+            Application->MessageBox(AnsiString(kNoConnection) + "\n" + cause, "", MB_OK);
+            failed.push_back(databaseFolder_);
+            ask = true;
+        };
+        // Something else in the database's place is never opened (a pipe would hold the start, a
+        // device feed it without end): it is named, like a database that cannot be opened.
+        const AnsiString notAFile = WhatInsteadOfTheFile(databaseFolder_);
+        if (!notAFile.empty()) {
+            cannotOpen(notAFile, "");
+            continue;
+        }
         try {
             connection_->SetConnectionString(ZorbelinConnectionString(databaseFolder_));
             if (!ConnectWaitingForLock()) break;
         } catch (const std::exception& e) {
-            const AnsiString cause = DescribeFailure(e);
-            parts_.WriteDebugLog(AnsiString(kNoConnection) + ": " + cause + " [" + FailureDetail(e) + "]\n");
-            Application->MessageBox(AnsiString(kNoConnection) + "\n" + cause, "", MB_OK);
-            failed.push_back(databaseFolder_);
-            ask = true;
+            cannotOpen(DescribeFailure(e), " [" + FailureDetail(e) + "]");
             continue;
         }
         // A database that cannot be changed (a read-only folder or file) is only read; the program
@@ -196,13 +233,14 @@ bool TStartup::RunEventsFor(int Milliseconds) {
 bool TStartup::WaitForStoredDatabase(const AnsiString& Path) {
     AnsiString stored = WithDelimiter(Path);
     if (stored.empty()) stored = MachineDatabaseFolder();
-    // A first start has nothing to wait for.
-    if (stored.empty() || HoldsDatabase(stored)) return true;
+    // A first start has nothing to wait for, nor has a start that finds something else in the
+    // database's place: that is told at once.
+    if (stored.empty() || HoldsDatabaseOrNotAFile(stored)) return true;
     if (SplashScreen) SetSplashStatus(kWaitingForFolder);
     parts_.WriteDebugLog("Die Datenbank \"" + stored + DatabaseFile + "\" ist nicht erreichbar; der Start wartet.\n");
     Trace::Step("database wait");
     const auto since = std::chrono::steady_clock::now();
-    while (!HoldsDatabase(stored)) {
+    while (!HoldsDatabaseOrNotAFile(stored)) {
         if (std::chrono::steady_clock::now() - since >= DatabaseWaitLimit) return false;
         if (!RunEventsFor(DatabaseRetryInterval)) return false;
     }
@@ -251,8 +289,8 @@ AnsiString TStartup::ResolveDatabasePath(AnsiString p, bool AskFirst) {
     // The chooser opens in the folder the database was looked for in.
     const AnsiString lookedIn = !p.empty() ? p : machine;
     p = AskFirst ? AnsiString() : WithDelimiter(p);
-    if (!AskFirst && !HoldsDatabase(p)) p = machine;
-    if (AskFirst || !HoldsDatabase(p)) {
+    if (!AskFirst && !HoldsDatabaseOrNotAFile(p)) p = machine;
+    if (AskFirst || !HoldsDatabaseOrNotAFile(p)) {
         for (;;) {
             const int answer = Dialogs::MessageDlg(
                 "Die Datenbank wurde nicht gefunden!\n Wählen Sie bitte den Pfad, in welchem sich die Datei "
@@ -279,7 +317,7 @@ AnsiString TStartup::ResolveDatabasePath(AnsiString p, bool AskFirst) {
             // Cancelled: the user named no database, so the question comes again.
         }
     }
-    if (!HoldsDatabase(p)) {
+    if (!HoldsDatabaseOrNotAFile(p)) {
         // The user's setting stays as it was: a folder without the database is never stored.
         Dialogs::ShowMessage("Die angegebene Datenbank existiert nicht!");
         return "";

@@ -71,8 +71,10 @@ public:
     // only then writes the folder as DBPATH. A stored folder not (yet) there and a database another
     // program keeps locked are waited for with the events running, for DatabaseWaitLimit before
     // the user is asked; the sample taken for a stored folder that stayed away does not replace it.
-    // A failed connection is explained and leads back to the question; false when no database
-    // could be opened, or the session or the user ended the start (Application->Terminated()).
+    // A failed connection, or something other than a file in the database's place (a pipe, a link to
+    // a device, a folder; never opened nor waited for), is explained at once and leads back to the
+    // question; false when no database could be opened, or the session or the user ended the start
+    // (Application->Terminated()).
     bool ConnectDatabase(AnsiString Path);
     // How long the start waits for a stored database folder or a locked database before it asks.
     std::chrono::milliseconds DatabaseWaitLimit{60000};

@@ -3,6 +3,7 @@
 #include "AgentServer.h"
 #include "Forms.h"
 #include "ProgramName.h"
+#include "SessionMessages.h"
 #include "Splash1.h"
 #include "SysUtils.h"
 #include "Trace.h"
@@ -43,8 +44,20 @@ int TarvolinMain(int argc, char** argv) {
     // One copy per session: a second one ends before it touches anything, unless it was asked to
     // draw anew. The lock lives as long as the process.
     HANDLE instance = CreateMutex(nullptr, TRUE, TarvolinInstanceName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS && SysUtils::ParamStr(1) != "neuzeichnen") return 0;
-    (void)instance;
+    const bool redraw = SysUtils::ParamStr(1) == "neuzeichnen";
+    if (GetLastError() == ERROR_ALREADY_EXISTS && !redraw) return 0;
+    // Another user has put something in the way of the lock: a copy that cannot know it is the only
+    // one does not run.
+    if (!instance && !redraw) {
+        std::string why = SessionFolderProblem();
+        MessageBox(nullptr,
+                   ("Tarvolin kann nicht feststellen, ob es schon läuft: ein anderer Benutzer belegt die Sperre \"" +
+                    std::string(TarvolinInstanceName) + "\"." + (why.empty() ? "" : " " + why) +
+                    "\nTarvolin wird beendet.")
+                       .c_str(),
+                   nullptr, MB_OK);
+        return 1;
+    }
 
     Application->Title = "Tarvolin für Zorbelin";
     // The window takes the splash over and frees it once the first page is there.

@@ -228,8 +228,14 @@ void TForm1::StartParts() {
     announcePending_ = true;
     character_->AnnounceIntroPending = true;
     WorkArea = Screen->WorkAreaRect();
-    // Other programs of the session ask for a new page through this window.
-    ListenForSessionMessages(TarvolinInstanceName, Handle(), {WM_REDRAWCALENDAR});
+    // Other programs of the session ask for a new page through this window; what stands in the way
+    // of that is told, and the program goes on without it.
+    std::string problem;
+    if (!ListenForSessionMessages(TarvolinInstanceName, Handle(), {WM_REDRAWCALENDAR}, &problem) && !problem.empty()) {
+        const AnsiString text = "Andere Programme können Tarvolin nicht um eine neue Seite bitten: " + problem;
+        WriteDebugLog(text + "\n");
+        ReportProblem(text);
+    }
     trayMenu_->Start();
 }
 

@@ -28,12 +28,19 @@ bool SocketAddress(const char* name, sockaddr_un& address) {
     return true;
 }
 
+// Connects to the listener under name: only to a socket of this user's, answered by a program of
+// this user's. Another user's listener never hears what the user's programs say.
 int ConnectTo(const char* name) {
     sockaddr_un address;
     if (!SocketAddress(name, address)) return -1;
+    struct stat st{};
+    if (lstat(address.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ucred listener{};
+    socklen_t size = sizeof(listener);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0 || listener.uid != geteuid()) {
         close(fd);
         return -1;
     }
@@ -245,24 +252,56 @@ std::string SessionMessageSocket(const char* Name) {
     return dir + "/messages-" + safe + ".socket";
 }
 
-BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UINT>& Accepted) {
+std::string SessionFolderProblem() {
+    std::string problem;
+    Vcl::Detail::RuntimeFolder(&problem);
+    return problem;
+}
+
+BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UINT>& Accepted, std::string* Problem) {
+    if (Problem) Problem->clear();
     if (!Name || !*Name || !Vcl::Detail::EnsureQtApp()) return FALSE;
     if (Listeners().count(Name)) return FALSE;
-    sockaddr_un address;
-    if (!SocketAddress(Name, address)) return FALSE;
-    // A socket someone answers on belongs to a running program; one nobody answers on is left over.
-    const int probe = ConnectTo(Name);
-    if (probe >= 0) {
-        close(probe);
+    std::string folderProblem;
+    if (Vcl::Detail::RuntimeFolder(&folderProblem).empty()) {
+        if (Problem) *Problem = folderProblem;
         return FALSE;
     }
-    unlink(address.sun_path);
+    sockaddr_un address;
+    if (!SocketAddress(Name, address)) return FALSE;
+    const std::string path = address.sun_path;
+    struct stat st{};
+    if (lstat(address.sun_path, &st) == 0) {
+        // Only what is plainly our own socket may go: anything else in its place is not ours to
+        // remove, and another user's listener is not ours to take messages for.
+        if (st.st_uid != geteuid()) {
+            if (Problem) *Problem = "\"" + path + "\" gehört einem anderen Benutzer.";
+            return FALSE;
+        }
+        if (!S_ISSOCK(st.st_mode)) {
+            if (Problem) *Problem = "An der Stelle des Sockets \"" + path + "\" liegt etwas anderes; es bleibt, wie es ist.";
+            return FALSE;
+        }
+        // Our socket: someone answering on it is a running program of ours; nobody answering, it is
+        // left over.
+        const int probe = ConnectTo(Name);
+        if (probe >= 0) {
+            close(probe);
+            return FALSE;
+        }
+        if (unlink(address.sun_path) != 0 && errno != ENOENT) {
+            if (Problem) *Problem = "Der alte Socket \"" + path + "\" kann nicht entfernt werden.";
+            return FALSE;
+        }
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return FALSE;
     const mode_t old = umask(0077);
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     umask(old);
     if (!bound || listen(fd, 8) != 0) {
+        // Taken just now by another start of ours is no problem; anything else is.
+        if (Problem && !(!bound && errno == EADDRINUSE)) *Problem = "Der Socket \"" + path + "\" kann nicht angelegt werden.";
         close(fd);
         return FALSE;
     }

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -18,8 +20,11 @@
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Classes.h"
@@ -102,7 +107,98 @@ std::map<std::pair<HWND, UINT_PTR>, QTimer*>& Timers() {
 struct MutexObject {
     int fd = -1;
     bool owner = false;
+    // The name held in the abstract socket space, and the thread that answers those who ask.
+    int socket = -1;
+    std::thread answering;
+    std::atomic<bool> closing{false};
 };
+
+// The user's name for a session-wide mutex in the abstract socket space. It needs no folder, so it
+// holds where no runtime folder can be had; the runtime folder named in the environment is part of
+// the name, so that the programs of one session meet and separate sessions do not.
+std::string AbstractMutexName(const std::string& fileName) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : SysUtils::GetEnvironmentVariable("XDG_RUNTIME_DIR")) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return SysUtils::ProgramName() + "-" + std::to_string(geteuid()) + "-" + text + "-" + fileName;
+}
+
+enum class Claim { Taken, Held, Unusable };
+
+// Takes the abstract name for this process; Held when a process of this user holds it. Anyone may
+// take any such name: one taken by another user counts as nothing, and the lock file decides.
+Claim ClaimAbstractName(const std::string& name, MutexObject& object) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > sizeof(address.sun_path)) return Claim::Unusable;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Claim::Unusable;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 16) == 0) {
+        object.socket = fd;
+        // Those who ask are answered (their connection taken and closed), so that any number of
+        // later starts find the name held rather than a full queue.
+        object.answering = std::thread([fd, &closing = object.closing] {
+            for (;;) {
+                const int asking = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (asking >= 0) {
+                    close(asking);
+                } else if (closing) {
+                    return;   // shut down by CloseHandle
+                } else if (errno != EINTR && errno != ECONNABORTED) {
+                    usleep(100000);   // out of descriptors, say: the queue waits meanwhile
+                }
+            }
+        });
+        return Claim::Taken;
+    }
+    const bool inUse = errno == EADDRINUSE;
+    close(fd);
+    if (!inUse) return Claim::Unusable;
+    const int asking = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (asking < 0) return Claim::Unusable;
+    ucred holder{};
+    socklen_t size = sizeof(holder);
+    const bool mine = connect(asking, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                      getsockopt(asking, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 && holder.uid == geteuid();
+    close(asking);
+    return mine ? Claim::Held : Claim::Unusable;
+}
+
+// Locks the mutex's file in the runtime folder. A thing there that is not our own plain file (another
+// user's, a link, a pipe) is left alone and the file cannot serve.
+Claim ClaimLockFile(const std::string& fileName, MutexObject& object) {
+    const std::string dir = Vcl::Detail::RuntimeFolder();
+    if (dir.empty()) return Claim::Unusable;
+    const std::string path = dir + "/" + fileName;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return Claim::Unusable;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return Claim::Unusable;
+    }
+    // The lock belongs to this open file, so a second open in this process also finds it taken, and it
+    // goes with the process however that ends.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        object.fd = fd;
+        return Claim::Taken;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held ? Claim::Held : Claim::Unusable;
+}
+
+void ReleaseAbstractName(MutexObject& object) {
+    if (object.socket < 0) return;
+    object.closing = true;
+    shutdown(object.socket, SHUT_RDWR);
+    if (object.answering.joinable()) object.answering.join();
+    close(object.socket);
+    object.socket = -1;
+}
 
 std::string MutexFileName(const char* name) {
     // Any character outside a safe set becomes '_', so no name can leave the folder.
@@ -134,16 +230,44 @@ BOOL CopyName(const std::string& name, char* buffer, DWORD* size) {
 
 namespace Vcl::Detail {
 
-std::string RuntimeFolder() {
+std::string RuntimeFolder(std::string* Problem) {
+    if (Problem) Problem->clear();
+    const uid_t me = geteuid();
+    // The session's own folder serves only as it should be: a folder of the user's (not a link to
+    // one), open to nobody else. Another's could hold anything in place of our lock or socket.
     std::string dir = SysUtils::GetEnvironmentVariable("XDG_RUNTIME_DIR");
     struct stat st{};
-    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+    if (!dir.empty() && dir[0] == '/' && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me &&
+        (st.st_mode & 077) == 0)
         return dir;
-    dir = "/tmp/" + SysUtils::ProgramName() + "-" + std::to_string(geteuid());
-    mkdir(dir.c_str(), 0700);
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
+    // Else a folder of our own in the temporary folder, where nobody else can remove or replace it.
+    const std::string base = "/tmp";
+    dir = base + "/" + SysUtils::ProgramName() + "-" + std::to_string(me);
+    auto fail = [&](const std::string& why) {
+        if (Problem) *Problem = why;
+        return std::string();
+    };
+    if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail("Der Ordner \"" + base + "\" ist nicht da.");
+    if ((st.st_uid != 0 && st.st_uid != me) || ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)))
+        return fail("Im Ordner \"" + base + "\" können andere Benutzer den Ordner \"" + dir + "\" ersetzen.");
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail("Der Ordner \"" + dir + "\" kann nicht angelegt werden.");
+    if (lstat(dir.c_str(), &st) != 0) return fail("Der Ordner \"" + dir + "\" kann nicht angelegt werden.");
+    if (S_ISLNK(st.st_mode)) return fail("\"" + dir + "\" ist ein Verweis, kein Ordner.");
+    if (!S_ISDIR(st.st_mode)) return fail("\"" + dir + "\" ist kein Ordner.");
+    if (st.st_uid != me) return fail("Der Ordner \"" + dir + "\" gehört einem anderen Benutzer.");
+    if (st.st_mode & 077) {
+        // Our own folder, but opened to others: closed again, on the folder checked and not a link.
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool closed = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == me && fchmod(fd, 0700) == 0;
+        if (fd >= 0) close(fd);
+        if (!closed) return fail("Der Ordner \"" + dir + "\" ist für andere Benutzer offen.");
+    }
     return dir;
 }
+
+std::string RuntimeFolder() { return RuntimeFolder(nullptr); }
 
 HWND RegisterWindow(TWndMethod method) {
     auto& t = Windows();
@@ -257,32 +381,26 @@ HANDLE CreateMutex(void*, BOOL, const char* lpName) {
         object->owner = true;
         return reinterpret_cast<HANDLE>(object);
     }
-    const std::string dir = Vcl::Detail::RuntimeFolder();
-    if (dir.empty()) {
-        delete object;
-        lastError = ERROR_ACCESS_DENIED;
-        return nullptr;
-    }
-    const std::string path = dir + "/" + MutexFileName(lpName);
-    object->fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (object->fd < 0) {
-        delete object;
-        lastError = ERROR_ACCESS_DENIED;
-        return nullptr;
-    }
-    // The lock belongs to this open file, so a second open in this process also finds it taken, and it
-    // goes with the process however that ends.
-    if (flock(object->fd, LOCK_EX | LOCK_NB) == 0) {
-        object->owner = true;
-        lastError = ERROR_SUCCESS;
-    } else if (errno == EWOULDBLOCK) {
+    // Two claims, each of which a process of this user would find: the lock file in the runtime
+    // folder and the name in the abstract socket space. Either one held means the mutex exists; the
+    // mutex is ours when we took what could be taken, and it takes one of the two at least.
+    const std::string fileName = MutexFileName(lpName);
+    const Claim file = ClaimLockFile(fileName, *object);
+    const Claim name = file == Claim::Held ? Claim::Unusable : ClaimAbstractName(AbstractMutexName(fileName), *object);
+    if (file == Claim::Held || name == Claim::Held) {
+        ReleaseAbstractName(*object);
+        if (object->fd >= 0) close(object->fd);
+        object->fd = -1;
         lastError = ERROR_ALREADY_EXISTS;
-    } else {
-        close(object->fd);
+        return reinterpret_cast<HANDLE>(object);
+    }
+    if (file == Claim::Unusable && name == Claim::Unusable) {
         delete object;
         lastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }
+    object->owner = true;
+    lastError = ERROR_SUCCESS;
     return reinterpret_cast<HANDLE>(object);
 }
 
@@ -298,6 +416,7 @@ BOOL CloseHandle(HANDLE hObject) {
         lastError = ERROR_INVALID_HANDLE;
         return FALSE;
     }
+    ReleaseAbstractName(*object);
     if (object->fd >= 0) close(object->fd);
     delete object;
     return TRUE;

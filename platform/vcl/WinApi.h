@@ -62,7 +62,9 @@ void SetLastError(DWORD dwErrCode);
 // ---- named mutexes ---------------------------------------------------------------------------------
 // Opens or creates a mutex named Name for the current user. When another handle of the same name is
 // open (in this or another process of the user), the handle is returned and GetLastError() answers
-// ERROR_ALREADY_EXISTS; otherwise it answers ERROR_SUCCESS. Returns 0 when nothing could be opened.
+// ERROR_ALREADY_EXISTS; otherwise it answers ERROR_SUCCESS. The mutex holds without a usable runtime
+// folder too, and nothing another user made can take its place. Returns 0 (ERROR_ACCESS_DENIED) only
+// when another user has put something in the way of both its claims.
 HANDLE CreateMutex(void* lpMutexAttributes, BOOL bInitialOwner, const char* lpName);
 BOOL ReleaseMutex(HANDLE hMutex);
 BOOL CloseHandle(HANDLE hObject);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <regex>
 #include <spawn.h>
@@ -484,6 +485,74 @@ TEST_F(Browser, SecondCopyAskedToDrawAnewRunsOn) {
     kill(second, SIGTERM);
     WaitExit(second, 30000);
     CloseHandle(first);
+}
+
+// The program started where another user made both its session folders: the one the environment
+// names and the stand-in /tmp/zorbelin-<uid>. The stand-in is another user's only in the program's
+// own view of the files (a private mount namespace), so nothing outside the test is touched.
+TEST_F(Browser, WithAnotherUsersFoldersASecondCopyStillEndsAndTheFirstSaysWhyItHearsNoOthers) {
+    const uid_t other = 65534;
+    const std::string foreignRuntime = dir.str() + "runtime-other";
+    const std::string standIn = "/tmp/zorbelin-" + std::to_string(geteuid());
+    const std::string foreignStandIn = dir.str() + "standin-other";
+    for (const std::string& folder : {foreignRuntime, foreignStandIn}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), other, other), 0) << "the tests run as root";
+    }
+    // The real stand-in is the user's own; it only serves as the place the other one is shown at.
+    mkdir(standIn.c_str(), 0700);
+    testsupport::ScopedEnv foreign{"XDG_RUNTIME_DIR", foreignRuntime};
+    auto spawnInView = [&] {
+        return Spawn({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                      "mount --bind \"$0\" \"$1\" && exec \"$2\"", foreignStandIn, standIn, ZB_TARVOLIN});
+    };
+    const pid_t first = spawnInView();
+    ASSERT_GT(first, 0);
+    const bool built = WaitUntil([&] { return ReadUserString(kTarvolin, "Datum") != "<missing>"; }, 90000);
+    EXPECT_TRUE(built) << "first copy: " << WaitExit(first, 0);
+    const pid_t second = spawnInView();
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitExit(second, 60000), 0);
+    // The first runs on, and has said why other programs cannot reach it.
+    EXPECT_EQ(WaitExit(first, 0), -1000);
+    const std::string told = "Andere Programme können Tarvolin nicht um eine neue Seite bitten: Der Ordner \"" +
+                             standIn + "\" gehört einem anderen Benutzer.";
+    EXPECT_TRUE(WaitUntil([&] { return dir.read("temp/tarvolindebug.log").find(told) != std::string::npos; }))
+        << dir.read("temp/tarvolindebug.log");
+    kill(first, SIGTERM);
+    EXPECT_EQ(WaitExit(first, 30000), 0);
+    kill(second, SIGKILL);
+    WaitExit(second, 10000);
+    // Nothing went into the other user's folders.
+    EXPECT_TRUE(std::filesystem::is_empty(foreignRuntime));
+    EXPECT_TRUE(std::filesystem::is_empty(foreignStandIn));
+}
+
+TEST_F(Browser, AnotherUsersListenerInTheSocketsPlaceIsToldAndNeverWrittenTo) {
+    const std::string path = SessionMessageSocket(TarvolinInstanceName);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << "the tests run as root";
+    auto form = Start(vmWeek);
+    const std::string told = "Andere Programme können Tarvolin nicht um eine neue Seite bitten: \"" + path +
+                             "\" gehört einem anderen Benutzer.";
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const Answer& a : dialogs)
+            if (a.text == told) return true;
+        return false;
+    }));
+    EXPECT_NE(dir.read("temp/tarvolindebug.log").find(told), std::string::npos);
+    // A redraw asked for by a program of the user's does not go to the other user's listener.
+    EXPECT_FALSE(PostSessionMessage(TarvolinInstanceName, WM_REDRAWCALENDAR));
+    EXPECT_EQ(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), -1);
+    struct stat st{};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    close(listener);
 }
 
 TEST_F(Browser, TerminationSignalEndsTheProgramInOrderWithItsPlacesSaved) {

@@ -13,10 +13,12 @@
 #include <charconv>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -429,6 +431,66 @@ TEST_F(DatabaseAway, ALockPastTheLimitAsksWhetherToWaitOnAndNeverClaimsNoConnect
     EXPECT_EQ(texts, (std::vector<std::string>{question, question}));
     EXPECT_EQ(dialogs[0].buttons, (std::vector<std::string>{"Ja", "Nein"}));
     EXPECT_EQ(ReadUserString(kZorbelin, "DBPATH"), db);
+}
+
+// Something other than a file under the database's name: a pipe, a link to a device, a folder.
+class NotAFile : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        LayOutDesign();
+        WriteUserString(kZorbelin, "BENUTZER", "hans");
+    }
+
+    // The start with DBPATH on a folder where Make put something in the database's place; the user
+    // reads the message and takes the sample beside the program. What stands there is named at once.
+    void Start(const std::function<bool(const std::string&)>& Make, const std::string& What) {
+        const std::string odd = dir.str() + "odd/";
+        std::filesystem::create_directories(odd);
+        ASSERT_TRUE(Make(odd + "zorbelin.mde"));
+        WriteUserString(kZorbelin, "DBPATH", odd);
+        const std::string beside = LayOutDatabase("program/DB");
+        presses = {"OK", "Nein"};
+        TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+        form.Startup().DatabaseWaitLimit = std::chrono::milliseconds(2000);
+        bool waited = false;
+        TTimer watch(nullptr);
+        watch.SetInterval(20);
+        watch.OnTimer = [&](TObject*) {
+            if (form.SplashScreen && form.SplashScreen->Message->Caption() == "Warte auf den Datenbankordner...")
+                waited = true;
+        };
+        watch.SetEnabled(true);
+        form.FormCreate(&form);
+        watch.SetEnabled(false);
+        EXPECT_EQ(form.Startup().ExitCode, -1);
+        EXPECT_FALSE(waited);
+        const std::string cause = "Die Datenbank \"" + odd + "zorbelin.mde\" ist keine Datei, sondern " + What + ".";
+        std::vector<std::string> texts;
+        for (const Answer& a : dialogs) texts.push_back(a.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "Leider konnte keine Verbindung zur Datenbank hergestellt werden\n" + cause, kNotFound}));
+        EXPECT_EQ(form.Startup().DatabaseFolder(), beside);
+        EXPECT_EQ(form.ADOConnection1->ConnectionStringValue("Data Source"), beside + "zorbelin.mde");
+        const std::string log = dir.read("temp/tarvolindebug.log");
+        EXPECT_NE(log.find(cause), std::string::npos) << log;
+        EXPECT_EQ(log.find("der Start wartet"), std::string::npos) << log;
+        // What stood there is left as it was.
+        struct stat st{};
+        EXPECT_EQ(lstat((odd + "zorbelin.mde").c_str(), &st), 0);
+    }
+};
+
+TEST_F(NotAFile, APipeIsNamedAtOnceAndTheStartGoesOnAsForADatabaseThatDoesNotOpen) {
+    Start(testsupport::MakeFifo, "eine Pipe (FIFO)");
+}
+
+TEST_F(NotAFile, ALinkToADeviceIsNamedAtOnceWithItsTarget) {
+    Start(testsupport::MakeZeroLink, "ein Verweis auf ein Gerät (\"/dev/zero\")");
+}
+
+TEST_F(NotAFile, AFolderOfThatNameIsNamedAtOnce) {
+    Start([](const std::string& path) { return std::filesystem::create_directory(path); }, "ein Ordner");
 }
 
 class DebugLog : public AppTest {};

@@ -3,7 +3,13 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 #include <atomic>
 #include <cstring>
@@ -261,4 +267,95 @@ TEST_F(SessionSocket, AFewDozenAreHeldAndRunningOutOfDescriptorsDoesNotSpin) {
     EXPECT_TRUE(RunUntil([&] { return !window.log.empty(); }, 5000));
     EXPECT_EQ(window.log, (Log{"user+7 1 2"}));
     close(waiting);
+}
+
+// ---- what else may lie where the session socket goes --------------------------------------------
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+class SessionSocketPlace : public WithApplication {
+protected:
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().string()};
+    static constexpr const char* kName = "zbtest-place";
+    const std::string path = SessionMessageSocket(kName);
+    TListener window{nullptr};
+
+    void TearDown() override { StopListeningForSessionMessages(kName); }
+
+    int BoundSocket() {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+        return fd;
+    }
+};
+
+} // namespace
+
+TEST_F(SessionSocketPlace, AnotherUsersListenerIsNeitherTakenForOursNorToldAnything) {
+    ASSERT_FALSE(path.empty());
+    // Another user listens at the place: a process of that user's holds the socket.
+    const int fd = BoundSocket();
+    ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0) << "the tests run as root";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            listen(fd, 8) != 0)
+            _exit(1);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+
+    std::string problem;
+    EXPECT_FALSE(ListenForSessionMessages(kName, window.Handle(), {WM_USER + 7}, &problem));
+    EXPECT_EQ(problem, "\"" + path + "\" gehört einem anderen Benutzer.");
+    // What the user's programs say does not reach the other user's listener.
+    EXPECT_FALSE(PostSessionMessage(kName, WM_USER + 7, 1, 2));
+    EXPECT_EQ(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    struct stat st{};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(fd);
+}
+
+TEST_F(SessionSocketPlace, AFileInPlaceOfTheSocketIsLeftAsItIsAndSaid) {
+    ASSERT_FALSE(path.empty());
+    {
+        std::ofstream out(path);
+        out << "Notizen";
+    }
+    std::string problem;
+    EXPECT_FALSE(ListenForSessionMessages(kName, window.Handle(), {WM_USER + 7}, &problem));
+    EXPECT_EQ(problem, "An der Stelle des Sockets \"" + path + "\" liegt etwas anderes; es bleibt, wie es ist.");
+    EXPECT_FALSE(PostSessionMessage(kName, WM_USER + 7));
+    std::ifstream in(path);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "Notizen");
+}
+
+TEST_F(SessionSocketPlace, OurOwnSocketLeftOverIsReplacedAndServes) {
+    ASSERT_FALSE(path.empty());
+    close(BoundSocket());   // a program of ours that ended without removing it
+    std::string problem = "unverändert";
+    ASSERT_TRUE(ListenForSessionMessages(kName, window.Handle(), {WM_USER + 7}, &problem));
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(PostSessionMessage(kName, WM_USER + 7, 3, 4));
+    EXPECT_TRUE(RunUntil([&] { return !window.log.empty(); }));
+    EXPECT_EQ(window.log, (Log{"user+7 3 4"}));
 }

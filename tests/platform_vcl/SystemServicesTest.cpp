@@ -1,5 +1,10 @@
 // System services: named mutexes across processes, computer and user name, system version, starting
 // programs and opening addresses, sounds.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,14 +12,20 @@
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "TestTime.h"
 #include "ControlsTestSupport.h"
 #include "MMSystem.h"
 #include "SamplePlayer.h"
+#include "SessionMessages.h"
 #include "ShellApi.h"
 #include "TempDir.h"
 
@@ -120,6 +131,203 @@ TEST(NamedMutex, SecondHandleInTheSameProcessAndOtherNames) {
     HANDLE anon = CreateMutex(nullptr, FALSE, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(anon);
+}
+
+// ---- the runtime folder others could reach into -----------------------------------------------------
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+const std::string& StandIn() {
+    static const std::string path = "/tmp/zorbelin-" + std::to_string(geteuid());
+    return path;
+}
+
+// Runs Fn in a child process with a /tmp of its own (a private mount namespace), where the stand-in
+// folder can be made as another user would make it; 'U' when the system gives no such namespace.
+char InOwnTmp(const std::function<char()>& Fn) {
+    Child c = Spawn([&]() -> char {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("zbtest", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            return 'U';
+        return Fn();
+    });
+    const char answer = Answer(c);
+    Finish(c);
+    return answer;
+}
+
+// A folder made by another user (in the child's own /tmp).
+bool MadeByAnother(const std::string& Folder) {
+    return mkdir(Folder.c_str(), 0700) == 0 && chown(Folder.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+bool Empty(const std::string& Folder) { return std::filesystem::is_empty(Folder); }
+
+} // namespace
+
+TEST(NamedMutex, HoldsAgainstASecondProcessWhenAnotherUserMadeBothFolders) {
+    const std::string name = UniqueName("OhneOrdner");
+    const char answer = InOwnTmp([&]() -> char {
+        if (!MadeByAnother("/tmp/run") || !MadeByAnother(StandIn())) return 'M';
+        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+        HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+        if (!mine) return 'F';
+        if (GetLastError() != ERROR_SUCCESS) return 'X';
+        Child second = Spawn([&] { return MutexState(name); });
+        const char found = Answer(second);
+        Finish(second);
+        // Nothing was put into the other user's folders.
+        if (!Empty("/tmp/run") || !Empty(StandIn())) return 'P';
+        // Let go, the next one is first.
+        CloseHandle(mine);
+        Child third = Spawn([&] { return MutexState(name); });
+        const char after = Answer(third);
+        Finish(third);
+        return after == 'N' ? found : 'L';
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'E');
+}
+
+TEST(NamedMutex, AThingOfAnotherUserInPlaceOfTheLockFileIsLeftAndTheMutexHoldsAllTheSame) {
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().string()};
+    const std::string name = UniqueName("Fremd");
+    const std::string lock = runtime.file("mutex-" + name + ".lock");
+    ASSERT_EQ(symlink("/etc/hostname", lock.c_str()), 0);
+    ASSERT_EQ(lchown(lock.c_str(), kOtherUser, kOtherUser), 0) << "the tests run as root";
+    HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    Child second = Spawn([&] { return MutexState(name); });
+    EXPECT_EQ(Answer(second), 'E');
+    Finish(second);
+    struct stat st{};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    CloseHandle(mine);
+}
+
+TEST(NamedMutex, AStartThatFindsTheRuntimeFolderUnusableStillMeetsTheOneThatUsedIt) {
+    // Between the two starts the session's folder changed hands: they find each other all the same.
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().string()};
+    const std::string name = UniqueName("Wechsel");
+    HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    Child second = Spawn([&]() -> char {
+        if (chown(runtime.path().c_str(), kOtherUser, kOtherUser) != 0) return 'M';
+        return MutexState(name);
+    });
+    EXPECT_EQ(Answer(second), 'E');
+    Finish(second);
+    CloseHandle(mine);
+}
+
+TEST(NamedMutex, AnotherUserHoldingItsNameIsNoCopyOfOursAndWithBothPlacesTakenThereIsNone) {
+    const std::string name = UniqueName("Besetzt");
+    const char answer = InOwnTmp([&]() -> char {
+        mkdir("/tmp/run", 0700);
+        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+        // Another user holds the mutex's name in the abstract socket space: the user's name for it,
+        // its session's runtime folder (FNV-1a of the environment's value) and the lock file's name.
+        std::uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : std::string("/tmp/run")) hash = (hash ^ c) * 1099511628211ull;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        const std::string abstract = "zorbelin-" + std::to_string(geteuid()) + "-" + text + "-mutex-" + name + ".lock";
+        int ready[2];
+        if (pipe(ready) != 0) return 'M';
+        const pid_t squatter = fork();
+        if (squatter == 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                bind(fd, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size())) != 0 ||
+                listen(fd, 8) != 0)
+                _exit(1);
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char r = 0;
+        if (read(ready[0], &r, 1) != 1) return 'S';
+        char result = 'Y';
+        // With the runtime folder usable the mutex is ours: the other user's name is no copy of ours.
+        HANDLE mine = CreateMutex(nullptr, TRUE, name.c_str());
+        if (!mine || GetLastError() != ERROR_SUCCESS) result = 'a';
+        if (mine) CloseHandle(mine);
+        // With the folder the other user's as well, nothing can be claimed, and that is said.
+        if (result == 'Y') {
+            if (chown("/tmp/run", kOtherUser, kOtherUser) != 0 || !MadeByAnother(StandIn())) return 'M';
+            HANDLE none = CreateMutex(nullptr, TRUE, name.c_str());
+            if (none || GetLastError() != ERROR_ACCESS_DENIED) result = 'b';
+            if (none) CloseHandle(none);
+        }
+        kill(squatter, SIGKILL);
+        waitpid(squatter, nullptr, 0);
+        return result;
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'Y');
+}
+
+TEST(RuntimeFolder, OnlyTheUsersOwnClosedFolderServesAndTheStandInIsMadeSo) {
+    const std::string name = UniqueName("Ordner");
+    const char answer = InOwnTmp([&]() -> char {
+        auto inStandIn = [&] { return SessionMessageSocket(name.c_str()).rfind(StandIn() + "/", 0) == 0; };
+        auto closed = [](const std::string& folder) {
+            struct stat st{};
+            return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
+        };
+        // The folder the environment names, open to others: not taken; the stand-in is made, closed.
+        mkdir("/tmp/run", 0755);
+        chmod("/tmp/run", 0755);
+        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+        if (!inStandIn()) return 'a';
+        if (!closed(StandIn())) return 'b';
+        // A stand-in of our own left open to others is closed again.
+        chmod(StandIn().c_str(), 0777);
+        if (!inStandIn() || !closed(StandIn())) return 'c';
+        // A link to a closed folder of ours is no runtime folder either.
+        mkdir("/tmp/closed", 0700);
+        if (symlink("/tmp/closed", "/tmp/link") != 0) return 'M';
+        setenv("XDG_RUNTIME_DIR", "/tmp/link", 1);
+        if (!inStandIn()) return 'd';
+        // The closed folder itself serves.
+        setenv("XDG_RUNTIME_DIR", "/tmp/closed", 1);
+        if (SessionMessageSocket(name.c_str()).rfind("/tmp/closed/", 0) != 0) return 'e';
+        return 'Y';
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'Y');
+}
+
+TEST(RuntimeFolder, AStandInMadeByAnotherUserOrALinkIsNotUsedAndTheReasonIsGerman) {
+    const char answer = InOwnTmp([&]() -> char {
+        unsetenv("XDG_RUNTIME_DIR");
+        if (!MadeByAnother(StandIn())) return 'M';
+        if (SessionMessageSocket("zbtest") != "") return 'a';
+        if (SessionFolderProblem() != "Der Ordner \"" + StandIn() + "\" gehört einem anderen Benutzer.") return 'b';
+        if (!Empty(StandIn())) return 'c';
+        // A link in its place, even to a folder of ours, is not followed.
+        rmdir(StandIn().c_str());
+        mkdir("/tmp/closed", 0700);
+        if (symlink("/tmp/closed", StandIn().c_str()) != 0) return 'M';
+        if (SessionMessageSocket("zbtest") != "") return 'd';
+        if (SessionFolderProblem() != "\"" + StandIn() + "\" ist ein Verweis, kein Ordner.") return 'e';
+        if (!Empty("/tmp/closed")) return 'f';
+        return 'Y';
+    });
+    if (answer == 'U') GTEST_SKIP() << "no mount namespace for a /tmp of the test's own";
+    EXPECT_EQ(answer, 'Y');
 }
 
 TEST(SystemNames, ComputerAndUserNameWithTheirBufferRules) {

@@ -56,9 +56,11 @@ bool AnswerPlatformDialog(const AnsiString& Caption, const std::vector<AnsiStrin
                           AnsiString& FileName);
 
 // The user's runtime folder: private to the user and cleared at logout, the life of a session-wide
-// mutex or message socket. Without one, a folder of our own in the temporary folder stands in ("" when
-// even that cannot be made safely).
+// mutex or message socket. It is taken only when it is the user's own folder (not a link) closed to
+// everyone else; else a folder of our own in /tmp stands in,
+// made so when it is not. "" when even that cannot be had safely; Problem then says why, in German.
 std::string RuntimeFolder();
+std::string RuntimeFolder(std::string* Problem);
 
 // The handle table: every window that can receive messages.
 HWND RegisterWindow(TWndMethod method);
