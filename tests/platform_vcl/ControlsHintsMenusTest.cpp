@@ -351,8 +351,12 @@ TEST_F(PopupMenus, ACheckedItemShowsATick) {
     EXPECT_GE(right - left, 5);
     for (const QPoint& p : tick) {
         // The right end reaches up to the top; the lowest pixels stand left of the middle.
-        if (p.x() == right) EXPECT_LT(p.y(), top + 3) << p.x() << "," << p.y();
-        if (p.y() == bottom) EXPECT_LT(p.x(), (left + right) / 2) << p.x() << "," << p.y();
+        if (p.x() == right) {
+            EXPECT_LT(p.y(), top + 3) << p.x() << "," << p.y();
+        }
+        if (p.y() == bottom) {
+            EXPECT_LT(p.x(), (left + right) / 2) << p.x() << "," << p.y();
+        }
     }
 }
 
