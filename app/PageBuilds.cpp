@@ -1,6 +1,7 @@
 #include "PageBuilds.h"
 
 #include <exception>
+#include <utility>
 
 #include "Classes.h"
 #include "Failures.h"
@@ -28,6 +29,7 @@ void TPageBuilds::EndBuilds() {
     // Builds that end build nothing more: a request started from inside this wait would free the
     // builder being waited for.
     queue_.clear();
+    lockedRequest_.reset();
     if (lockRetry_) lockRetry_->SetEnabled(false);
     if (builder_) WaitForBuilder();
     builder_.reset();
@@ -66,7 +68,10 @@ void TPageBuilds::StartNext() {
     builder_ = std::make_unique<BuildTarvolan>(true);
     builder_->SetPriority(tpHighest);
     window_.MainViewParameters().StartDate = running_.Date;
-    builder_->Request = MakePageRequest(window_, running_.Date);
+    // A request the lock held up is made again as it was: made anew it would no longer be the
+    // day's first build, whose birthday mails the lock kept back.
+    if (lockedRequest_) builder_->Request = std::move(*std::exchange(lockedRequest_, std::nullopt));
+    else builder_->Request = MakePageRequest(window_, running_.Date);
     builder_->OnTerminate = [this](TObject* Sender) { BuilderTerminated(Sender); };
     ++buildCount_;
     builderRunning_ = true;
@@ -132,6 +137,7 @@ void TPageBuilds::BuilderTerminated(TObject* Sender) {
     if (locked) {
         // First in line again, and tried once more when the retry comes.
         queue_.push_front(running_);
+        lockedRequest_ = builder->Request;
         heldByLock_ = true;
         RetryAfterLock();
     } else {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "BuildCalendar.h"
 #include "Classes.h"
@@ -80,6 +81,8 @@ private:
     std::unique_ptr<BuildTarvolan> builder_;
     std::unique_ptr<TTimer> lockRetry_;
     std::deque<Request> queue_;
+    // The request of the build a lock held up, for its next try.
+    std::optional<PageRequest> lockedRequest_;
     unsigned long made_ = 0;
     // Every request up to this number has been served.
     unsigned long served_ = 0;

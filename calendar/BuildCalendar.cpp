@@ -154,6 +154,13 @@ void BuildTarvolan::Build() {
 
         Result.Page = PageText(module->PageProducerHaupt->Content());
         pageShown = !Result.Page.empty();
+        if (module->LockMet) {
+            // Half a page would lack what the lock kept back (a birthday's mail among it).
+            Result.Page.clear();
+            Result.DatabaseLocked = true;
+            Result.NeedUpdateServed = false;
+            return;
+        }
         if (!module->Failure.empty())
             problems.push_back("Der Kalender konnte nicht vollständig aufgebaut werden. " + module->Failure);
         Result.NeedUpdateServed = true;

@@ -353,6 +353,7 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
             }
         } catch (const std::exception& e) {
             // This appointment is left out; the walk goes on, and the user hears why.
+            if (DatabaseLocked(e)) LockMet = true;
             if (firstFailure_.empty()) firstFailure_ = DescribeFailure(e);
         }
     }
@@ -426,6 +427,7 @@ void TTarvolinDatenModul::SendBirthdayMail(const Appointment& Birthday) {
         }
         ADODataSet_2->Close();
     } catch (const std::exception& e) {
+        if (DatabaseLocked(e)) LockMet = true;
         host_->WriteDebugLog(AnsiString("Datanbank-Fehler: ") + e.what());
         try { ADODataSet_2->Close(); } catch (const std::exception&) {}
         return;

@@ -52,6 +52,9 @@ public:
     // For the user: the cause of the first appointment that could not be shown in this build, and
     // the odd values of those shown with what could be read of them.
     AnsiString Failure;
+    // A read of this build met another program's lock on the database: the page is to be built
+    // again once the lock has ended, not shown with what is missing.
+    bool LockMet = false;
 
     void DataModuleCreate(TObject* Sender);
     void LoadDesign();

@@ -63,6 +63,10 @@ public:
     explicit ServedForm(TComponent* owner) : TForm1(owner, MakeCharacter<CountingCharacter>) {}
     ~ServedForm() override { BeforeDestruction(); }
     std::vector<std::string> served;
+    std::vector<std::string> mails;
+    void SendBirthdayMail(const AnsiString& Address) override { mails.push_back(Address); }
+    bool mailOnBirthday = false;
+    bool MailOnBirthday() override { return mailOnBirthday; }
     int failLoads = 0;
     int loaded = 0;
     void LoadPageIntoBrowser(const std::string& Page) override {
@@ -324,6 +328,36 @@ TEST_F(PageRequests, ALockAnotherProgramKeepsHoldsNeitherAClickNorTheMinuteAndTh
     const std::string waits = "die Datenbank ist gesperrt; die Seite wartet darauf.";
     ASSERT_NE(log.find(waits), std::string::npos) << log;
     EXPECT_EQ(log.find(waits), log.rfind(waits)) << log;
+}
+
+// The day's first page meets another program's lock: it is built again once the lock ends, and is
+// still the day's first, so today's birthday mail goes out then, once.
+TEST_F(PageRequests, TheDaysFirstPageALockHeldUpStillMailsTheBirthdayWhenItComes) {
+    const char* const kTarvolin = "\\Software\\Hallowerk\\Zorbelin\\Tarvolin";
+    WriteUserString(kTarvolin, "Datum", "09.03.2007");
+    Execute("insert into adressen (AdressenNr, EmailAdresse1) values (12, 'oma@example.org')");
+    Execute("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Adressnummer, Benutzer) values (" +
+            SysUtils::FloatToCText(double(D(2007, 3, 10)), 10, true) + ", " +
+            SysUtils::FloatToCText(double(D(2007, 3, 10)), 10, true) + ", 'Geburtstag Oma', 5, 0, 12, 'hans')");
+    ServedForm form(nullptr);
+    Connect(form);
+    form.mailOnBirthday = true;
+    {
+        auto other = testsupport::HeldLock::ExclusiveDatabase(db + "zorbelin.mde");
+        ASSERT_TRUE(other.Held());
+        form.RebuildCalendar(D(2007, 3, 10), true);
+        EXPECT_TRUE(form.served.empty());
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        Application->ProcessMessages();
+        return !form.served.empty() && (!form.RunningBuilder() || form.RunningBuilder()->Finished());
+    }));
+    EXPECT_EQ(form.mails, std::vector<std::string>{"oma@example.org"}) << dir.read("temp/tarvolindebug.log");
+    ASSERT_NE(form.RunningBuilder(), nullptr);
+    EXPECT_TRUE(form.RunningBuilder()->Request.HasPreviousBuild);
+    EXPECT_EQ(double(form.RunningBuilder()->Request.PreviousBuild), double(D(2007, 3, 9)));
+    form.RebuildCalendar(D(2007, 3, 10), true);
+    EXPECT_EQ(form.mails.size(), 1u);
 }
 
 TEST_F(PageRequests, MissingUserRowIsInsertedOnceWithoutRefresh) {
