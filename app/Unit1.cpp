@@ -310,17 +310,18 @@ void TForm1::PageWaitsForDatabase() {
 }
 
 void TForm1::ShowWaitingForDatabase() {
-    // The page shown stays, with a line at its foot. A page that was still loading gets it when it
-    // is there; a page built once the lock has ended has none.
+    // The page shown stays, with a line at the foot of the calendar (what lies outside it is cut
+    // away with the window's colour). A page that was still loading gets it when it is there; a
+    // page built once the lock has ended has none.
     if (!WebBrowser || !documentReady_ || !pageBuilt_) return;
     WebBrowser->RunScript(
         AnsiString("(function () { var d = document.getElementById('zbWaitsForDatabase');"
                    " if (!d) { d = document.createElement('div'); d.id = 'zbWaitsForDatabase';"
                    " d.setAttribute('role', 'status');"
-                   " d.style.cssText = 'position: fixed; left: 4px; right: 4px; bottom: 4px; z-index: 2147483647;"
+                   " d.style.cssText = 'position: absolute; left: 4px; right: 4px; bottom: 4px; z-index: 2147483647;"
                    " padding: 4px 6px; background-color: #FFFFE1; color: #000000; border: 1px solid #5a7fa8;"
                    " border-radius: 4px; font: 9pt Tahoma, \"DejaVu Sans\", sans-serif;';"
-                   " document.body.appendChild(d); }"
+                   " (document.getElementById('calendar') || document.body).appendChild(d); }"
                    " d.textContent = '") +
         WaitingForDatabaseText + "'; })()");
 }
