@@ -31,7 +31,9 @@ bool TDayClock::CheckDate() {
         lastDate_ = today;
     }
     if (double(today) == double(lastDate_)) return false;
-    lastDate_ = today;
+    // The day counts as seen once its page has been asked for: a request that failed is made again
+    // at the next tick.
     if (OnNewDay) OnNewDay(today);
+    lastDate_ = today;
     return true;
 }

@@ -122,15 +122,17 @@ void TPageBuilds::BuilderTerminated(TObject* Sender) {
     // has ended: the next request is served.
     auto* builder = static_cast<BuildTarvolan*>(Sender);
     const bool locked = builder->Result.DatabaseLocked;
+    AnsiString failure, detail;
     {
         applying_ = true;
         const ScopeExit applied([this] { applying_ = false; });
         try {
             ApplyPageResult(builder->Result, builder->Request, window_);
         } catch (const std::exception& e) {
-            ReportApplyFailure(DescribeFailure(e), FailureDetail(e));
+            failure = DescribeFailure(e);
+            detail = FailureDetail(e);
         } catch (...) {
-            ReportApplyFailure("Die Ursache ist unbekannt.", "");
+            failure = "Die Ursache ist unbekannt.";
         }
     }
     builderRunning_ = false;
@@ -143,11 +145,15 @@ void TPageBuilds::BuilderTerminated(TObject* Sender) {
     } else {
         served_ = running_.Number;
     }
-    // The finished builder stays owned here; the next build or the end of the builds frees it.
+    // The finished builder stays owned here; the next build or the end of the builds frees it. The
+    // build has ended whatever telling of it meets.
     try {
+        if (!failure.empty()) ReportApplyFailure(failure, detail);
         if (OnBuildEnded) OnBuildEnded();
     } catch (const std::exception& e) {
         window_.WriteDebugLog(AnsiString("Seitenaufbau: ") + e.what() + "\n");
+    } catch (...) {
+        window_.WriteDebugLog("Seitenaufbau: unbekannter Fehler\n");
     }
     // The next request starts once this builder has quite ended, outside any wait.
     if (!queue_.empty() && !waitingForBuilder_ && Idle()) StartNextLater();

@@ -210,13 +210,22 @@ void TUserMessages::ShowNext() {
     waiting_.pop_front();
     open_ = true;
     openText_ = next.text;
-    Dialogs::ShowMessageWithoutWaiting(next.text, [this, alive = life_.Guard()] {
-        // The next one comes once this one has quite gone, outside its close.
-        Classes::QueueOnMainThread([this, alive] {
-            if (alive.Expired()) return;
-            open_ = false;
-            openText_.clear();
-            ShowNext();
+    try {
+        Dialogs::ShowMessageWithoutWaiting(next.text, [this, alive = life_.Guard()] {
+            // The next one comes once this one has quite gone, outside its close.
+            Classes::QueueOnMainThread([this, alive] {
+                if (alive.Expired()) return;
+                open_ = false;
+                openText_.clear();
+                ShowNext();
+            });
         });
-    });
+    } catch (...) {
+        // A message that could not be shown stays first in line for the next Tell or tick: an open
+        // flag left set would keep every later message back for good.
+        open_ = false;
+        openText_.clear();
+        waiting_.push_front(next);
+        throw;
+    }
 }

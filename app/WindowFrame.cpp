@@ -226,6 +226,8 @@ void TWindowFrame::ResizeTimerTimer(TObject*) {
 }
 
 void TWindowFrame::StartFade(bool In) {
+    // A fade thread that ended on a failure (reported as such) is replaced: the window must still fade.
+    if (fader_ && fader_->Finished()) fader_.reset();
     if (!fader_) {
         fader_ = std::make_unique<Fadeing>();
         fader_->OnFadeDone = [this](bool in) { FadedOut = !in; };

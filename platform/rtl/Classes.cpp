@@ -1063,6 +1063,8 @@ void TThread::Run() {
         if (!terminated_) Execute();
     } catch (...) {
         fatal_ = std::current_exception();
+        // Kept for whoever asks, and reported where every failure nobody takes goes.
+        Classes::QueueOnMainThread([fatal = fatal_] { std::rethrow_exception(fatal); });
     }
     if (OnTerminate) {
         // Its failure is the main thread's to report: this thread has nobody to hand it to.

@@ -507,7 +507,8 @@ public:
     bool FreeOnTerminate = false;
     // Runs on the main thread after Execute ends.
     TNotifyEvent OnTerminate;
-    // The exception that ended Execute, if any.
+    // The exception that ended Execute, if any; it is also reported on the main thread as a failure
+    // nobody takes.
     std::exception_ptr FatalException() const { return fatal_; }
 
     // Runs Method on the main thread and waits; an exception it raises is raised here again.

@@ -168,7 +168,13 @@ bool SpeechEngine::HasVoice(const std::string& id) {
 void SpeechEngine::Start(std::shared_ptr<SpeechJob> job) {
     Worker* w = worker_.get();
     w->Post([w, job] {
-        if (!job->cancelled.load()) w->Synthesize(*job);
+        // A text that cannot be synthesised (no memory for a long one) fails alone; its waiter is
+        // told it is done, and the voice's thread goes on.
+        try {
+            if (!job->cancelled.load()) w->Synthesize(*job);
+        } catch (...) {
+            job->failed = true;
+        }
         job->done.store(true);
     });
 }

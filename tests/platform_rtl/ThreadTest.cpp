@@ -8,6 +8,7 @@
 
 #include "TestTime.h"
 #include "Classes.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -107,6 +108,41 @@ TEST(Thread, OnTerminateRunsOnTheMainThreadAfterExecute) {
     EXPECT_EQ(terminateThread, mainId);
     EXPECT_EQ(order, (std::vector<std::string>{"execute", "terminate"}));
     t.WaitFor();
+}
+
+// A failure nobody waits for (the thread's end, its Execute, a queued call) is neither lost nor
+// swallowed: it reaches the handler on the main thread, and the thread ends all the same.
+TEST(Thread, FailuresOfItsEndItsWorkAndQueuedCallsReachTheHandlerOnTheMainThread) {
+    const auto mainId = std::this_thread::get_id();
+    std::vector<std::string> caught;
+    std::vector<std::thread::id> where;
+    Classes::SetUnhandledFailureHandler([&] {
+        where.push_back(std::this_thread::get_id());
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            caught.push_back(e.what());
+        }
+    });
+    {
+        TTestThread t([](TTestThread&) {});
+        t.OnTerminate = [](TObject*) { throw SysUtils::Exception("Ende gescheitert"); };
+        t.Resume();
+        ASSERT_TRUE(PumpUntil([&] { return t.Finished(); }));
+        t.WaitFor();
+    }
+    {
+        TTestThread t([](TTestThread&) { throw SysUtils::Exception("Arbeit gescheitert"); });
+        t.Resume();
+        ASSERT_TRUE(PumpUntil([&] { return t.Finished() && caught.size() >= 2; }));
+        EXPECT_NE(t.FatalException(), nullptr);
+        t.WaitFor();
+    }
+    Classes::QueueOnMainThread([] { throw SysUtils::Exception("Aufruf gescheitert"); });
+    ASSERT_TRUE(PumpUntil([&] { return caught.size() >= 3; }));
+    Classes::SetUnhandledFailureHandler(nullptr);
+    EXPECT_EQ(caught, (std::vector<std::string>{"Ende gescheitert", "Arbeit gescheitert", "Aufruf gescheitert"}));
+    for (const auto& id : where) EXPECT_EQ(id, mainId);
 }
 
 TEST(Thread, ASelfSuspendingThreadIsResumedTwice) {
