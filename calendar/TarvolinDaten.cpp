@@ -303,13 +303,24 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
                 const TDateTime start(record.start);
                 const bool alarm = a.Alarm.Value();
                 if (dayIsToday && alarm) host_->SetAlarmsPresent(true);
+                // A subject of any length fills one line of the page, not the whole week.
+                const AnsiString subject =
+                    TextEncoding::CutChars(SysUtils::TrimRight(a.Subject.Value()), DaySubjectChars);
+                // Without the end, or with one that is no time, the length is unknown: the entry
+                // shows its start, which is known.
+                bool allDay = false;
+                if (!alarm && !a.End.ColumnMissing() && !a.End.IsOdd()) {
+                    // Times of day in whole milliseconds, so equal times on different dates are equal.
+                    const int d = SysUtils::TimeOfDayMSecs(a.End.Value()) - SysUtils::TimeOfDayMSecs(start);
+                    allDay = d > 69120000 || d == 0;
+                }
+                const AnsiString time = SysUtils::FormatDateTime("hh:mm", start);
+                // The day is spoken whole, though the page shows only the first of a long one.
+                if (dayIsToday && host_->AnnouncePending()) speech.Add(allDay ? subject : time + " Uhr - " + subject);
                 // Beyond the bound an entry is only counted; its birthday mail still goes out.
                 if (shown >= DayEntriesShown) {
                     ++more;
                 } else {
-                    // A subject of any length fills one line of the page, not the whole week.
-                    const AnsiString subject =
-                        TextEncoding::CutChars(SysUtils::TrimRight(a.Subject.Value()), DaySubjectChars);
                     // An entry goes into the page whole or not at all: half of one breaks the markup.
                     TStringList entry;
                     AnsiString title;
@@ -322,30 +333,15 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
                         title = "...kein Zusatztext vorhanden";
                     }
                     entry.Add("<p TITLE=\"" + EscapeHtml(title, true) + "\" >");
-
-                    // Without the end, or with one that is no time, the length is unknown: the
-                    // entry shows its start, which is known.
-                    bool allDay = false;
-                    if (!alarm && !a.End.ColumnMissing() && !a.End.IsOdd()) {
-                        // Times of day in whole milliseconds, so equal times on different dates are equal.
-                        const int d = SysUtils::TimeOfDayMSecs(a.End.Value()) - SysUtils::TimeOfDayMSecs(start);
-                        allDay = d > 69120000 || d == 0;
-                    }
-                    AnsiString speechLine;
                     if (allDay) {
                         entry.Add(EscapeHtml(subject, false));
-                        entry.Add("</p>");
-                        speechLine = subject;
                     } else {
-                        const AnsiString time = SysUtils::FormatDateTime("hh:mm", start);
                         entry.Add(time);
                         entry.Add("Uhr " + EscapeHtml(subject, false));
-                        entry.Add("</p>");
-                        speechLine = time + " Uhr - " + subject;
                     }
+                    entry.Add("</p>");
                     Lines->AddStrings(&entry);
                     ++shown;
-                    if (dayIsToday && host_->AnnouncePending()) speech.Add(speechLine);
                 }
                 NoteOddValues(a);
                 if (firstBuildToday && host_->MailOnBirthday() && dayIsToday && a.KindNumber.Value() == 5)

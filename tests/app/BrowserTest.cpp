@@ -95,6 +95,16 @@ protected:
         }, kPageTimeoutMs);
     }
 
+    // The month the window was asked for last, as yyyymm.
+    static int MonthAskedFor(TForm1& form) {
+        Word y = 0, m = 0, d = 0;
+        SysUtils::DecodeDate(form.CalendarDate(), y, m, d);
+        return y * 100 + m;
+    }
+    static void ClickForward(TForm1& form) {
+        Eval(form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+    }
+
     static std::string Eval(TForm1& form, const char* script) {
         return form.WebBrowser->EvaluateScript(script, testsupport::Scaled(15000));
     }
@@ -281,14 +291,10 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
     ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
                           kPageTimeoutMs));
     ASSERT_TRUE(WaitUntil([&] { return !form->Frame().ResizeTimer->Enabled(); }, kPageTimeoutMs));
-    const auto month = [&] {
-        Word y = 0, m = 0, d = 0;
-        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
-        return y * 100 + m;
-    };
+    const auto month = [&] { return MonthAskedFor(*form); };
     // The window takes each request as it comes: the month asked for is its date at once.
     const auto click = [&](int expected) {
-        Eval(*form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+        ClickForward(*form);
         return WaitUntil([&] { return month() == expected; }, kPageTimeoutMs);
     };
     {
@@ -324,11 +330,7 @@ TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBrin
     ASSERT_TRUE(form->WebBrowser);
     ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
                           kPageTimeoutMs));
-    const auto month = [&] {
-        Word y = 0, m = 0, d = 0;
-        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
-        return y * 100 + m;
-    };
+    const auto month = [&] { return MonthAskedFor(*form); };
     const auto shows = [&](const char* name) {
         return WaitUntil([&] {
             return !form->Frame().ResizeTimer->Enabled() && !form->WebBrowser->Busy() &&
@@ -336,7 +338,7 @@ TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBrin
                    Eval(*form, "document.body.innerText").find(name) != std::string::npos;
         }, kPageTimeoutMs);
     };
-    Eval(*form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
+    ClickForward(*form);
     ASSERT_TRUE(WaitUntil([&] { return month() == 200704; }, kPageTimeoutMs));
     // The window manager's last word on the window's place: a resize event of the same size.
     form->Frame().FormResize(form.get());

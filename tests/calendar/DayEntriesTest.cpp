@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "ModuleFixture.h"
 
 using namespace caltest;
@@ -200,4 +201,20 @@ TEST_F(DayEntries, AFullDayShowsFiftyEntriesAndCountsTheRest) {
     EXPECT_EQ(Lines(day.end() - 3, day.end()), (Lines{"<p>", "… und 9950 weitere Termine", "</p>"}));
     // A day below the bound shows every entry and no such line.
     EXPECT_EQ(Entries(D(2007, 3, 7)), (Lines{kNoNotes, "10:00", "Uhr Einzeln", "</p>"}));
+}
+
+// The page shows fifty of a long day; the character announces every one of today's appointments.
+TEST_F(DayEntries, TodaysAnnouncementNamesEveryAppointmentBeyondWhatThePageShows) {
+    Sql("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Benutzer) "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 60) "
+        "select 39146.25 + i / 1440.0, 39146.75, 'Termin ' || i, 0, 0, 'anna' from n");
+    Load(D(2007, 3, 5));
+    host.announcePending = true;
+    ASSERT_EQ(Entries(D(2007, 3, 5)).size(), 50u * 4 + 3);
+    Drain();
+    ASSERT_EQ(host.announcements.size(), 1u);
+    const std::string& said = host.announcements[0];
+    EXPECT_EQ(said.rfind("06:01 Uhr - Termin 1\r\n", 0), 0u) << said;
+    EXPECT_NE(said.find("07:00 Uhr - Termin 60\r\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 60);
 }
