@@ -226,6 +226,7 @@ void TForm1::StartPageAndBrowser() {
 void TForm1::StartParts() {
     character_->AgentForceLoad = false;
     announcePending_ = true;
+    greetPending_ = true;
     character_->AnnounceIntroPending = true;
     WorkArea = Screen->WorkAreaRect();
     // Other programs of the session ask for a new page through this window; what stands in the way
@@ -270,7 +271,16 @@ void TForm1::SetUpBrowser() {
 void TForm1::GreetWhenShown() {
     if (greeted_ || shutDownDone_ || Application->Terminated()) return;
     greeted_ = true;
+    const ScopeExit greetedNow([this] { greetPending_ = false; });
     character_->Greet();
+}
+
+void TForm1::TreadSyncTimer1Timer(TObject*) {
+    // The day's appointments follow the greeting, as they did when it came before the first page;
+    // a page that is never painted holds them five seconds at most.
+    if (greetPending_ && ++announceHeldTicks_ < 50) return;
+    TreadSyncTimer1->SetEnabled(false);
+    character_->Announce();
 }
 
 // ---- pages -----------------------------------------------------------------------------------------------

@@ -141,10 +141,7 @@ public:
 
     // ---- the speaking character ----
     TSpeakingCharacter& Character() { return *character_; }
-    void TreadSyncTimer1Timer(TObject*) {
-        TreadSyncTimer1->SetEnabled(false);
-        character_->Announce();
-    }
+    void TreadSyncTimer1Timer(TObject*);
     TComponent* CharacterOwnerWindow() override { return this; }
     TRect CharacterWorkArea() override { return WorkArea; }
     void StartAnnouncementTimer() override { TreadSyncTimer1->SetEnabled(true); }
@@ -220,6 +217,10 @@ private:
     bool documentReady_ = false;
     std::string pendingPage_;
     bool greeted_ = false;
+    // The start's greeting is still to come (it waits for the first page on screen), and the
+    // announcement's ticks spent waiting for it.
+    bool greetPending_ = false;
+    int announceHeldTicks_ = 0;
     // What the user was last told about the reminder check ("" after a check without trouble).
     AnsiString reminderFailure_;
     // A page the builder made has gone to the browser (not only a line saying why there is none).

@@ -10,6 +10,7 @@
 #include "Splash1.h"
 #include "StrangeFiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <fcntl.h>
@@ -622,6 +623,33 @@ TEST_F(Greeting, IsSpokenAtStartOnlyWhenTheCharacterIsThere) {
                                        !form.WebBrowser->Busy(); }, 60000));
     Application->ProcessMessages();
     EXPECT_TRUE(form.spoken.empty());
+}
+
+// The greeting waits for the first page on screen; the day's appointments, ready with that page,
+// wait for the greeting.
+TEST_F(Greeting, ComesBeforeTheDaysAppointmentsAreAnnounced) {
+    LayOutDesign();
+    const std::string db = LayOutDatabase();
+    WriteUserString(kZorbelin, "DBPATH", db);
+    now = D(2007, 3, 10, 18.5);
+    {
+        TADOCommand c(nullptr);
+        c.SetConnectionString(ZorbelinConnectionString(db));
+        c.SetCommandText("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Benutzer) values (" +
+                         SysUtils::FloatToCText(double(D(2007, 3, 10, 19)), 10, true) + ", " +
+                         SysUtils::FloatToCText(double(D(2007, 3, 10, 20)), 10, true) + ", 'Abendessen', 0, 0, 'alle')");
+        c.Execute();
+    }
+    CountingForm form(nullptr);
+    form.agentInstalled = true;
+    form.FormCreate(&form);
+    form.Show();
+    const auto said = [&](const std::string& text) {
+        return std::find(form.spoken.begin(), form.spoken.end(), text) != form.spoken.end();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return said("19:00 Uhr - Abendessen"); }, 60000));
+    ASSERT_FALSE(form.spoken.empty());
+    EXPECT_EQ(form.spoken.front(), "Hallo");
 }
 
 TEST(ProgramFolder, ReadmeNamesWhatTheBuildLaysBesideTheProgram) {
