@@ -30,7 +30,7 @@ namespace {
 // (interrupted): worth trying again later.
 bool DatabaseBusy(const std::exception& E) {
     const auto* db = dynamic_cast<const EADOError*>(&E);
-    return db && ((db->ErrorCode & 0xFF) == 5 || (db->ErrorCode & 0xFF) == 6 || (db->ErrorCode & 0xFF) == 9);
+    return DatabaseLocked(E) || (db && (db->ErrorCode & 0xFF) == 9);
 }
 
 // Text to stand in a page as it is: no character of it is taken for markup.

@@ -86,11 +86,11 @@ AnsiString CaptionOf(const std::string& Name) {
     return "";
 }
 
-// The changed values, named as stored and as the settings dialog shows them, at most ten.
-AnsiString NamesText(const std::vector<std::string>& Names) {
+// The changed values, named as stored (and, with Captions, as the settings dialog shows them), at most ten.
+AnsiString NamesText(const std::vector<std::string>& Names, bool Captions) {
     AnsiString names;
     for (std::size_t i = 0; i < Names.size() && i < 10; ++i) {
-        const AnsiString caption = CaptionOf(Names[i]);
+        const AnsiString caption = Captions ? CaptionOf(Names[i]) : AnsiString();
         names += (i ? ", \"" : "\"") + Names[i] + "\"" + (caption.empty() ? AnsiString() : " (" + caption + ")");
     }
     if (Names.size() > 10) names += " und " + SysUtils::IntToStr(static_cast<int>(Names.size() - 10)) + " weitere";
@@ -100,14 +100,12 @@ AnsiString NamesText(const std::vector<std::string>& Names) {
 AnsiString NotStoredText(const PendingWrites::TNotStored& N) {
     if (N.Reason == PendingWrites::TNotStored::nsKeptForDisk) {
         const bool one = N.Names.size() == 1;
-        return AnsiString(one ? "Die Einstellung " : "Die Einstellungen ") + NamesText(N.Names) +
+        return AnsiString(one ? "Die Einstellung " : "Die Einstellungen ") + NamesText(N.Names, true) +
                (one ? " konnte" : " konnten") + " nicht gespeichert werden. " + N.Detail + " " +
                (one ? "Sie gilt" : "Sie gelten") + " trotzdem und " + (one ? "wird" : "werden") +
                " gespeichert, sobald der Datenträger es zulässt; weitere Änderungen ebenso.";
     }
-    AnsiString names;
-    for (std::size_t i = 0; i < N.Names.size() && i < 10; ++i) names += (i ? ", \"" : "\"") + N.Names[i] + "\"";
-    if (N.Names.size() > 10) names += " und " + SysUtils::IntToStr(static_cast<int>(N.Names.size() - 10)) + " weitere";
+    const AnsiString names = NamesText(N.Names, false);
     const AnsiString file = "Die Einstellungsdatei \"" + N.FileName + "\"";
     const AnsiString detail = N.Detail.empty() ? AnsiString() : " " + N.Detail;
     const AnsiString lost = names.empty() ? AnsiString(" Eine Änderung wurde nicht gespeichert.")

@@ -105,6 +105,12 @@ protected:
         Eval(form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
     }
 
+    // Waits until the page shown holds Text.
+    static bool PageShows(TForm1& form, const char* Text) {
+        return WaitUntil([&] { return Eval(form, "document.body.innerText").find(Text) != std::string::npos; },
+                         kPageTimeoutMs);
+    }
+
     static std::string Eval(TForm1& form, const char* script) {
         return form.WebBrowser->EvaluateScript(script, testsupport::Scaled(15000));
     }
@@ -260,8 +266,7 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     auto form = Start(vmMonth);
     ASSERT_TRUE(form->WebBrowser);
     // The page of a late rebuild may still be on its way: the button is clicked once it is there.
-    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
-                          kPageTimeoutMs));
+    ASSERT_TRUE(PageShows(*form, "März"));
     // The window settling its size rebuilds today's page a second later: the click comes after that.
     ASSERT_TRUE(WaitUntil([&] { return !form->Frame().ResizeTimer->Enabled(); }, kPageTimeoutMs));
     // Clicked once: a click whose answer comes late has still been made.
@@ -277,8 +282,7 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     }, kPageTimeoutMs));
     EXPECT_EQ(y, 2007);
     ASSERT_TRUE(Loaded(*form));
-    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("April") != std::string::npos; },
-                          kPageTimeoutMs));
+    ASSERT_TRUE(PageShows(*form, "April"));
     EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
 }
 
@@ -288,8 +292,7 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
 TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTheirOrderOnceItLetsGo) {
     auto form = Start(vmMonth);
     ASSERT_TRUE(form->WebBrowser);
-    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
-                          kPageTimeoutMs));
+    ASSERT_TRUE(PageShows(*form, "März"));
     ASSERT_TRUE(WaitUntil([&] { return !form->Frame().ResizeTimer->Enabled(); }, kPageTimeoutMs));
     const auto month = [&] { return MonthAskedFor(*form); };
     // The window takes each request as it comes: the month asked for is its date at once.
@@ -328,8 +331,7 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
 TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBringsToday) {
     auto form = Start(vmMonth);
     ASSERT_TRUE(form->WebBrowser);
-    ASSERT_TRUE(WaitUntil([&] { return Eval(*form, "document.body.innerText").find("März") != std::string::npos; },
-                          kPageTimeoutMs));
+    ASSERT_TRUE(PageShows(*form, "März"));
     const auto month = [&] { return MonthAskedFor(*form); };
     const auto shows = [&](const char* name) {
         return WaitUntil([&] {
