@@ -6,7 +6,7 @@
 #include "Classes.h"
 #include "Failures.h"
 
-TPageBuilds::TPageBuilds(ICalendarWindow& Window) : window_(Window) {}
+TPageBuilds::TPageBuilds(TDateTime& CalendarDate) : calendarDate_(CalendarDate) {}
 
 void TPageBuilds::RetryAfterLock() {
     // Made at the first lock: the window's parts are made before the application's loop exists.
@@ -36,7 +36,7 @@ void TPageBuilds::EndBuilds() {
 }
 
 bool TPageBuilds::RebuildCalendar(TDateTime ADate, bool Wait) {
-    window_.MainViewParameters().CalendarDate = ADate;
+    calendarDate_ = ADate;
     // A request for the date the last waiting one asks for is served by that one's build: it starts
     // after both were made. Any other waits its turn, however many come while a build runs.
     unsigned long number = 0;
@@ -67,11 +67,10 @@ void TPageBuilds::StartNext() {
     queue_.pop_front();
     builder_ = std::make_unique<BuildTarvolan>(true);
     builder_->SetPriority(tpHighest);
-    window_.MainViewParameters().StartDate = running_.Date;
     // A request the lock held up is made again as it was: made anew it would no longer be the
     // day's first build, whose birthday mails the lock kept back.
     if (lockedRequest_) builder_->Request = std::move(*std::exchange(lockedRequest_, std::nullopt));
-    else builder_->Request = MakePageRequest(window_, running_.Date);
+    else builder_->Request = MakeRequest(running_.Date);
     builder_->OnTerminate = [this](TObject* Sender) { BuilderTerminated(Sender); };
     ++buildCount_;
     builderRunning_ = true;
@@ -127,7 +126,7 @@ void TPageBuilds::BuilderTerminated(TObject* Sender) {
         applying_ = true;
         const ScopeExit applied([this] { applying_ = false; });
         try {
-            ApplyPageResult(builder->Result, builder->Request, window_);
+            ApplyResult(builder->Result, builder->Request);
         } catch (const std::exception& e) {
             failure = DescribeFailure(e);
             detail = FailureDetail(e);
@@ -151,9 +150,9 @@ void TPageBuilds::BuilderTerminated(TObject* Sender) {
         if (!failure.empty()) ReportApplyFailure(failure, detail);
         if (OnBuildEnded) OnBuildEnded();
     } catch (const std::exception& e) {
-        window_.WriteDebugLog(AnsiString("Seitenaufbau: ") + e.what() + "\n");
+        WriteDebugLog(AnsiString("Seitenaufbau: ") + e.what() + "\n");
     } catch (...) {
-        window_.WriteDebugLog("Seitenaufbau: unbekannter Fehler\n");
+        WriteDebugLog("Seitenaufbau: unbekannter Fehler\n");
     }
     // The next request starts once this builder has quite ended, outside any wait.
     if (!queue_.empty() && !waitingForBuilder_ && Idle()) StartNextLater();
@@ -161,9 +160,6 @@ void TPageBuilds::BuilderTerminated(TObject* Sender) {
 
 void TPageBuilds::ReportApplyFailure(const AnsiString& Why, const AnsiString& Detail) {
     const AnsiString text = "Der Kalender konnte nicht angezeigt werden. " + Why;
-    window_.WriteDebugLog("Seitenaufbau: " + text + (Detail.empty() ? AnsiString() : " [" + Detail + "]") + "\n");
-    AnsiString& reported = window_.ReportedBuildFailure();
-    if (reported == text) return;
-    reported = text;
-    window_.ReportProblem(text);
+    WriteDebugLog("Seitenaufbau: " + text + (Detail.empty() ? AnsiString() : " [" + Detail + "]") + "\n");
+    if (buildFailures_.Changed(text)) ReportProblem(text);
 }

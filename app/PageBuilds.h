@@ -4,7 +4,7 @@
 // has ended. Every request is served, in the order it was made: one that comes while a build runs,
 // is waited for or is applied waits its turn. A build that met another program's lock on the
 // database leaves its request first in line, the page says it waits, and the request is tried again
-// until the lock has ended. The window owns it and hears through its events.
+// until the lock has ended. The program owns it: it makes each request and applies each result.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,17 +13,25 @@
 #include "BuildCalendar.h"
 #include "Classes.h"
 #include "ExtCtrls.h"
+#include "Failures.h"
 #include "PageRequest.h"
 #include "SysUtils.h"
 
 class TPageBuilds {
 public:
-    // Window is the window the pages are built for; its view block is the one each request copies.
-    explicit TPageBuilds(ICalendarWindow& Window);
+    // CalendarDate is where the date asked for last is kept (the program's view block).
+    explicit TPageBuilds(TDateTime& CalendarDate);
     ~TPageBuilds();
     TPageBuilds(const TPageBuilds&) = delete;
     TPageBuilds& operator=(const TPageBuilds&) = delete;
 
+    // Makes the request for a page of a date, on the main thread as the build starts.
+    std::function<PageRequest(TDateTime)> MakeRequest;
+    // Applies a build's result on the main thread; what it throws is logged and told once.
+    std::function<void(PageResult&, const PageRequest&)> ApplyResult;
+    std::function<void(const AnsiString&)> WriteDebugLog;
+    // A problem the user is told of without holding anything up.
+    std::function<void(const AnsiString&)> ReportProblem;
     // A build's end has run on the main thread.
     std::function<void()> OnBuildEnded;
     // A build the main thread waited for has ended.
@@ -31,10 +39,13 @@ public:
     // Whether the window has shut down: a waiting request then starts no build.
     std::function<bool()> ShutDown;
 
-    // Asks for the page of ADate; the window's CalendarDate is ADate from now on, so a move through
-    // the calendar counts from the date asked for last. Wait holds the main thread until this
+    // Asks for the page of ADate; CalendarDate is ADate from now on, so a move through the calendar
+    // counts from the date asked for last. Wait holds the main thread until this
     // request has been served, unless a build meets another program's lock. Always true.
     bool RebuildCalendar(TDateTime ADate, bool Wait);
+    // What the user was last told about a failed build, so that a cause that stays is told once
+    // and not at every rebuild.
+    TToldOnce& BuildFailures() { return buildFailures_; }
     // Waits for every request made so far to be served (the start's first page).
     void FinishStartBuild();
     // Waits for the build started last, unless the main thread already waits for it (a dialog's
@@ -77,7 +88,8 @@ private:
     void ReportApplyFailure(const AnsiString& Why, const AnsiString& Detail);
     bool Idle() const { return !builderRunning_ && !applying_ && !waitingForBuilder_ && !heldByLock_; }
 
-    ICalendarWindow& window_;
+    TDateTime& calendarDate_;
+    TToldOnce buildFailures_;
     std::unique_ptr<BuildTarvolan> builder_;
     std::unique_ptr<TTimer> lockRetry_;
     std::deque<Request> queue_;

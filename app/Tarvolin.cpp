@@ -7,7 +7,7 @@
 #include "Splash1.h"
 #include "SysUtils.h"
 #include "Trace.h"
-#include "Unit1.h"
+#include "Program.h"
 #include "WebBrowser.h"
 #include "WinApi.h"
 
@@ -60,10 +60,11 @@ int TarvolinMain(int argc, char** argv) {
     }
 
     Application->Title = "Tarvolin für Zorbelin";
-    // The window takes the splash over and frees it once the first page is there.
-    TForm1* window = nullptr;
-    Application->CreateForm(window, nullptr, new TSplashScreen(nullptr));
-    if (window->Startup().ExitCode >= 0) return window->Startup().ExitCode;
+    // The program takes the splash over and frees it once the first page is there.
+    TProgram program(nullptr, new TSplashScreen(nullptr));
+    Application->TakeMainForm(&program.Window());
+    program.Start();
+    if (program.Startup().ExitCode >= 0) return program.Startup().ExitCode;
     Application->Run();
-    return ProgramExitCode;
+    return program.ExitCode();
 }

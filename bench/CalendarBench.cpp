@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "TarvolinDaten.h"
 #include "TempDir.h"
+#include "UserTable.h"
 
 namespace {
 
@@ -28,52 +29,48 @@ TDateTime At(Word y, Word m, Word d, double hours = 0) {
     return TDateTime(double(SysUtils::EncodeDate(y, m, d)) + hours / 24.0);
 }
 
-// The main window as the builder's requests and results see it; it keeps one connection for its
-// commands.
-class BenchHost : public ICalendarWindow {
+// The program as the builder's requests and results see it; it keeps one connection for clearing
+// the refresh request a build served.
+class BenchHost {
 public:
     AnsiString exeDir, connectionString;
     ViewParameters main;
     std::unique_ptr<TADOConnection> connection;
+    TUnstoredBuild unstored;
     Clock::time_point pageAt;
     std::size_t pageBytes = 0;
     int pages = 0;
 
-    AnsiString GetCalendarUser() override { return "anna"; }
-    AnsiString ExeDir() const override { return exeDir; }
-    AnsiString ConnectionString() const override { return connectionString; }
-    int MainWindowWidth() override { return 800; }
-    int MainWindowHeight() override { return 600; }
-    int ScreenWidth() override { return 1920; }
-    int ScreenHeight() override { return 1080; }
-    void ShowMessage(const AnsiString&) override {}
-    AnsiString reported;
-    AnsiString& ReportedBuildFailure() override { return reported; }
-    void ExecuteCommand(const AnsiString& CommandText, const std::vector<Variant>& Parameters) override {
+    PageRequest Request(TDateTime Date) {
+        PageRequest r;
+        r.View = main;
+        r.View.CalendarDate = Date;
+        r.View.StartDate = Date;
+        r.User = "anna";
+        r.ExeDir = exeDir;
+        r.ConnectionString = connectionString;
+        r.WindowWidth = 800;
+        r.WindowHeight = 600;
+        r.ScreenWidth = 1920;
+        r.ScreenHeight = 1080;
+        TakeSettings(r, TSettings::Program(), unstored);
+        return r;
+    }
+    // What the program does with a result that costs time: the page handed on, the request cleared.
+    void Take(const PageResult& Result, const PageRequest& Request) {
+        if (!Result.Page.empty()) {
+            pageAt = Clock::now();
+            pageBytes = Result.Page.size();
+            ++pages;
+        }
+        if (!Result.RefreshServed) return;
         if (!connection) {
             connection = std::make_unique<TADOConnection>(nullptr);
             connection->SetConnectionString(connectionString);
             connection->Open();
         }
-        connection->Execute(CommandText, Parameters);
+        UserTable::ClearRefreshRequest(connection.get(), Request.User);
     }
-    void LoadPageIntoBrowser(const std::string& Page) override {
-        pageAt = Clock::now();
-        pageBytes = Page.size();
-        ++pages;
-    }
-    void CloseMainWindow(int) override {}
-    void SetSplashStatus(const AnsiString&) override {}
-    ViewParameters& MainViewParameters() override { return main; }
-    void SetSettingsDate(TDateTime) override {}
-    void SetSayTimeInterval(int) override {}
-    void SetSayTimeEnabled(bool) override {}
-    void SetAnnouncementText(const AnsiString&) override {}
-    void SendBirthdayMail(const AnsiString&) override {}
-    void WriteDebugLog(const AnsiString&) override {}
-    void SetAlarmsPresent(bool) override {}
-    bool AnnouncePending() override { return false; }
-    bool MailOnBirthday() override { return false; }
 };
 
 std::string ReadText(const std::string& file) {
@@ -186,7 +183,7 @@ void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime 
     double seconds = 0;
     for (auto _ : state) {
         InlineBuilder builder(true);
-        builder.Request = MakePageRequest(setup.host, today);
+        builder.Request = setup.host.Request(today);
         const Clock::time_point start = Clock::now();
         if (threaded) {
             builder.Resume();
@@ -194,7 +191,7 @@ void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime 
         } else {
             builder.Execute();
         }
-        ApplyPageResult(builder.Result, builder.Request, setup.host);
+        setup.host.Take(builder.Result, builder.Request);
         while (Classes::CheckSynchronize()) {}
         const double took = std::chrono::duration<double>(setup.host.pageAt - start).count();
         state.SetIterationTime(took);

@@ -8,6 +8,7 @@
 
 #include "Appointments.h"
 #include "Failures.h"
+#include "CalendarHost.h"
 #include "Settings.h"
 #include "TarvolinDaten.h"
 
@@ -48,7 +49,35 @@ AnsiString PageText(const AnsiString& content) {
     return out;
 }
 
+// What the data module asks of a build, answered from its request and into its result.
+class PageHost : public ICalendarHost {
+public:
+    PageHost(const PageRequest& Request, PageResult& Result) : request_(Request), result_(Result) {}
+    AnsiString ExeDir() const override { return request_.ExeDir; }
+    AnsiString ConnectionString() const override { return request_.ConnectionString; }
+    void SetSplashStatus(const AnsiString& Text) override { result_.SplashTexts.push_back(Text); }
+    void WriteDebugLog(const AnsiString& Text) override { result_.LogLines.push_back(Text); }
+    void SetAlarmsPresent(bool Value) override { result_.AlarmsToday = Value; }
+    bool AnnouncePending() override { return request_.AnnouncePending; }
+    bool MailOnBirthday() override { return request_.MailOnBirthday; }
+    void SetAnnouncementText(const AnsiString& Text) override { result_.Announcement = Text; }
+    void SendBirthdayMail(const AnsiString& Address) override { result_.BirthdayAddresses.push_back(Address); }
+
+private:
+    const PageRequest& request_;
+    PageResult& result_;
+};
+
+void Build(const PageRequest& Request, PageResult& Result);
+
 } // namespace
+
+PageResult BuildPage(const PageRequest& Request) {
+    PageResult result;
+    result.View = Request.View;
+    Build(Request, result);
+    return result;
+}
 
 BuildTarvolan::BuildTarvolan(bool CreateSuspended) : TThread(CreateSuspended) {}
 
@@ -100,13 +129,11 @@ void BuildTarvolan::ApplySettings(ViewParameters& p, const TSettingsValue& s) {
     p.FadeOnActivation = s.TransparenzOnActiveWindow;
 }
 
-void BuildTarvolan::Execute() {
-    Result = PageResult();
-    Result.View = Request.View;
-    Build();
-}
+void BuildTarvolan::Execute() { Result = BuildPage(Request); }
 
-void BuildTarvolan::Build() {
+namespace {
+
+void Build(const PageRequest& Request, PageResult& Result) {
     ViewParameters& p = Result.View;
     AnsiString user = Request.User;
     // Causes for the user, in German; the page is still built where it can be.
@@ -118,17 +145,18 @@ void BuildTarvolan::Build() {
     }
     bool pageShown = false;
     try {
-        auto module = std::make_unique<TTarvolinDatenModul>(nullptr, static_cast<ICalendarHost*>(this));
+        PageHost host(Request, Result);
+        auto module = std::make_unique<TTarvolinDatenModul>(nullptr, &host);
         if (module->TemplatesMissing()) {
             Result.TemplatesMissingExitCode = 1;
             return;
         }
-        if (Request.SettingsRead) ApplySettings(p, Request.Settings);
+        if (Request.SettingsRead) BuildTarvolan::ApplySettings(p, Request.Settings);
         // A view number the program does not know is shown as the x-days view.
         if (p.ViewMode > vmXDays) p.ViewMode = vmXDays;
 
         module->ShowPastAppointments = Request.SettingsRead ? Request.Settings.vorHeute : true;
-        module->InfoColorHtml = ColorToHtml(clInfoBk);
+        module->InfoColorHtml = BuildTarvolan::ColorToHtml(clInfoBk);
         module->View = &p;
         Word y, m, d;
         SysUtils::DecodeDate(p.StartDate, y, m, d);
@@ -140,7 +168,7 @@ void BuildTarvolan::Build() {
         module->HasPreviousBuild = Request.HasPreviousBuild;
         module->PreviousBuild = Request.PreviousBuild;
 
-        MoveStartDate(p);
+        BuildTarvolan::MoveStartDate(p);
         if (p.ViewMode != vmMonth) {
             module->PageProducerTarvolinWoche->SetHTMLFile(p.ViewMode == vmWeek ? module->WocheTemplate
                                                                                  : module->XtageTemplate);
@@ -149,7 +177,7 @@ void BuildTarvolan::Build() {
                 return;
             }
         }
-        const auto [from, to] = AppointmentsRange(p);
+        const auto [from, to] = BuildTarvolan::AppointmentsRange(p);
         module->SetAppointments(AppointmentsBetween(module->ADOConnection, user, from, to));
 
         Result.Page = PageText(module->PageProducerHaupt->Content());
@@ -158,25 +186,24 @@ void BuildTarvolan::Build() {
             // Half a page would lack what the lock kept back (a birthday's mail among it).
             Result.Page.clear();
             Result.DatabaseLocked = true;
-            Result.NeedUpdateServed = false;
             return;
         }
         if (!module->Failure.empty())
             problems.push_back("Der Kalender konnte nicht vollständig aufgebaut werden. " + module->Failure);
-        Result.NeedUpdateServed = true;
-        Result.NeedUpdateStatement = "update BenutzerEinstellungen set NeedUpdate = false where Benutzer = ?";
-        Result.NeedUpdateParameters = {Variant(user)};
+        Result.RefreshServed = true;
     } catch (const std::exception& e) {
         // The refresh request stays set.
-        Result.NeedUpdateServed = false;
+        Result.RefreshServed = false;
         Result.DatabaseLocked = DatabaseLocked(e);
         problems.push_back((pageShown ? "Der Kalender konnte nicht vollständig aufgebaut werden. "
                                       : "Der Kalender konnte nicht aufgebaut werden. ") +
                            DescribeFailure(e));
         Result.Detail = FailureDetail(e);
     } catch (...) {
-        Result.NeedUpdateServed = false;
+        Result.RefreshServed = false;
         problems.push_back("Der Kalender konnte nicht aufgebaut werden.");
     }
-    Result.CopyBack = true;
+    Result.ViewBuilt = true;
 }
+
+} // namespace

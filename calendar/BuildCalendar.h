@@ -1,17 +1,21 @@
 #pragma once
-// The page builder: one thread per calendar page. The main window gives it a request, resumes the
-// thread and applies its result once it has ended; the thread calls nothing of the window.
+// The page builder: a calendar page is a function of its request (BuildPage), built on a thread of its
+// own (BuildTarvolan), one per page. The program gives it a request, resumes the thread and applies
+// the result once it has ended; the build reads nothing but its request, and calls nothing back.
 #include <utility>
 #include <vector>
 
-#include "CalendarHost.h"
 #include "PageRequest.h"
 #include "Classes.h"
 #include "Colors.h"
 #include "Settings.h"
 #include "ViewParameters.h"
 
-class BuildTarvolan : public TThread, private ICalendarHost {
+// The page of Request: reads the database and the design's templates the request names, and nothing
+// of the program. Safe on any thread.
+PageResult BuildPage(const PageRequest& Request);
+
+class BuildTarvolan : public TThread {
 public:
     explicit BuildTarvolan(bool CreateSuspended);
     ~BuildTarvolan() override;
@@ -38,16 +42,4 @@ public:
 protected:
     void Execute() override;
 
-private:
-    // What the data module asks of the build, answered from the request and into the result.
-    AnsiString ExeDir() const override { return Request.ExeDir; }
-    AnsiString ConnectionString() const override { return Request.ConnectionString; }
-    void SetSplashStatus(const AnsiString& Text) override { Result.SplashTexts.push_back(Text); }
-    void WriteDebugLog(const AnsiString& Text) override { Result.LogLines.push_back(Text); }
-    void SetAlarmsPresent(bool Value) override { Result.AlarmsToday = Value; }
-    bool AnnouncePending() override { return Request.AnnouncePending; }
-    bool MailOnBirthday() override { return Request.MailOnBirthday; }
-    void SetAnnouncementText(const AnsiString& Text) override { Result.Announcement = Text; }
-    void SendBirthdayMail(const AnsiString& Address) override { Result.BirthdayAddresses.push_back(Address); }
-    void Build();
 };

@@ -83,3 +83,9 @@ bool DatabaseLocked(const std::exception& E) {
     const auto* db = dynamic_cast<const EADOError*>(&E);
     return db && ((db->ErrorCode & 0xFF) == 5 || (db->ErrorCode & 0xFF) == 6);
 }
+
+AnsiString JoinProblems(const std::vector<AnsiString>& Problems) {
+    AnsiString text;
+    for (const AnsiString& p : Problems) text += (text.empty() ? "" : "\n\n") + p;
+    return text;
+}

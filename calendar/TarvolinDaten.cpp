@@ -11,7 +11,6 @@
 #include "Settings.h"
 #include "TextEncoding.h"
 
-bool TTarvolinDatenModul::FiveRowFlag = false;
 
 namespace {
 

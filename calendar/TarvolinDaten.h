@@ -83,8 +83,9 @@ public:
     const std::vector<Appointment>& Appointments() const { return appointments_; }
     void SetAppointments(std::vector<Appointment> Value);
 
-    // Carried from one DAY tag of the month frame to the next, and from build to build.
-    static bool FiveRowFlag;
+    // Carried from one DAY tag of the month frame to the next; the first cells of a month set it
+    // before its sixth week, so each page starts it anew.
+    bool FiveRowFlag = false;
 
 private:
     TFeiertage* Holidays();

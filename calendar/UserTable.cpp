@@ -26,4 +26,9 @@ bool RefreshRequested(TADOConnection* Connection, const AnsiString& User) {
                      User) > 0;
 }
 
+void ClearRefreshRequest(TADOConnection* Connection, const AnsiString& User) {
+    if (Connection->ReadOnly()) return;
+    Connection->Execute("update BenutzerEinstellungen set NeedUpdate = false where Benutzer = ?", {Variant(User)});
+}
+
 } // namespace UserTable

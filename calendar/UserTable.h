@@ -9,5 +9,8 @@ namespace UserTable {
 void EnsureRow(TADOConnection* Connection, const AnsiString& User);
 // Another program asked for User's page to be built anew.
 bool RefreshRequested(TADOConnection* Connection, const AnsiString& User);
+// User's page has been built anew: the request is cleared. A database that is only read takes no
+// change (the start noted why in the log).
+void ClearRefreshRequest(TADOConnection* Connection, const AnsiString& User);
 
 } // namespace UserTable

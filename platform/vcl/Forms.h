@@ -228,6 +228,11 @@ public:
 
     TCustomForm* MainForm() const { return mainForm_; }
     void SetMainForm(TCustomForm* Form) { mainForm_ = Form; }
+    // Makes Form, which its maker keeps, the main form as CreateForm makes the first form it creates.
+    void TakeMainForm(TCustomForm* Form) {
+        mainForm_ = Form;
+        MainFormCreated();
+    }
     bool ShowMainForm = true;
     AnsiString Title;
     AnsiString ExeName() const;

@@ -10,7 +10,7 @@
 #include "AgentServer.h"
 #include "Classes.h"
 #include "FehlerMeldung.h"
-#include "Unit1.h"
+#include "Program.h"
 
 namespace apptest {
 

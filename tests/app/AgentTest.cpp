@@ -25,7 +25,7 @@ const char* const kTarvolin = "\\Software\\Hallowerk\\Zorbelin\\Tarvolin";
 class Character : public AppTest {
 protected:
     FakeAgentInstallation agent;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TProgram> form;
     // The captions of the modal dialogs shown, in order.
     std::vector<std::string> shown;
 
@@ -37,7 +37,7 @@ protected:
             shown.push_back(d.Caption());
             d.Press(d.Buttons().empty() ? "OK" : d.Buttons().front());
         });
-        form = std::make_unique<TForm1>(nullptr);
+        form = std::make_unique<TProgram>();
         form->Character().SayTimeEnabled = false;
     }
     void TearDown() override {
@@ -270,7 +270,7 @@ TEST_F(Character, AMissingPieceIsToldOncePerStart) {
     });
     form->Character().AnnounceIntroPending = true;
     form->SetAnnouncePending(true);
-    form->SetAnnouncementText("09:00 Uhr - Zahnarzt\r\nTeam");
+    form->Character().SetAnnouncementText("09:00 Uhr - Zahnarzt\r\nTeam");
     form->Character().Greet();
     ASSERT_TRUE(WaitUntil([&] { return !form->TreadSyncTimer1->Enabled(); }, 5000));
     EXPECT_TRUE(announced);
@@ -298,7 +298,7 @@ TEST_F(Character, OnlyAPackageTheServerCanLoadCountsAsACharacter) {
     // The real server judges the packages here.
     FehlerMeldung::SetCharacterProbe(nullptr);
     RemoveCharacters();
-    TSpeechComponentCheck check(form.get());
+    TSpeechComponentCheck check(&form->Window());
     const auto folder = dir.path() / "program" / "Figuren";
     std::filesystem::create_directories(folder / "sub");
     // Windows character files, a package without its pictures, and a good one in a subfolder.
@@ -499,13 +499,13 @@ namespace {
 // The program's own server with the character shipped with it, and nothing installed in its place.
 class ServerCharacter : public AppTest {
 protected:
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TProgram> form;
 
     void SetUp() override {
         AppTest::SetUp();
         WriteUserInteger(kTarvolin, "CharacterUsed", 1);
         std::filesystem::copy(ZB_PROGRAM_FIGUREN, dir.path() / "program" / "Figuren");
-        form = std::make_unique<TForm1>(nullptr);
+        form = std::make_unique<TProgram>();
         form->Character().SayTimeEnabled = false;
     }
     void TearDown() override {
@@ -598,7 +598,7 @@ protected:
         for (int i = 1; i <= count; ++i) text += "Termin " + std::to_string(i) + "\r\n";
         form->Character().AnnounceIntroPending = true;
         form->SetAnnouncePending(true);
-        form->SetAnnouncementText(text);
+        form->Character().SetAnnouncementText(text);
     }
     static std::vector<std::string> Day(int count) {
         std::vector<std::string> lines{"Heute:"};
@@ -745,7 +745,7 @@ TEST_F(Character, TheSessionsQueryKeepsWhereTheCharacterStandsAndLeavesItThere) 
     agent.Character().left = 321;
     agent.Character().top = 123;
     // Also a checkpoint of the session asks it: the character stays.
-    EXPECT_EQ(form->Perform(WM_QUERYENDSESSION), 1);
+    EXPECT_EQ(form->Window().Perform(WM_QUERYENDSESSION), 1);
     EXPECT_EQ(ReadInt("AgentLastPositionX"), 321);
     EXPECT_EQ(ReadInt("AgentLastPositionY"), 123);
     EXPECT_TRUE(form->Character().AgentLoaded);

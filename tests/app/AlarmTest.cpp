@@ -54,13 +54,13 @@ const char* const kZorbelin = "\\Software\\Hallowerk\\Zorbelin";
 const char* const kTarvolin = "\\Software\\Hallowerk\\Zorbelin\\Tarvolin";
 
 // The main window with a character that can be installed, and the time of every reminder check.
-class AlarmForm : public TForm1 {
+class AlarmForm : public TProgram {
 public:
     static inline AlarmForm* current = nullptr;
-    explicit AlarmForm(TComponent* owner) : TForm1(owner, MakeCharacter<CountingCharacter>) { current = this; }
+    AlarmForm() : TProgram(MakeCharacter<CountingCharacter>) { current = this; }
     // Its builds end before the window below it is taken apart.
     ~AlarmForm() override {
-        BeforeDestruction();
+        EndThreads();
         current = nullptr;
     }
     bool& agentInstalled = static_cast<CountingCharacter&>(Character()).agentInstalled;
@@ -68,7 +68,7 @@ public:
     std::vector<double> checks;
     void CheckAlarms() override {
         checks.push_back(double(SysUtils::Now()));
-        TForm1::CheckAlarms();
+        TProgram::CheckAlarms();
     }
 };
 
@@ -133,7 +133,7 @@ protected:
         AppTest::TearDown();
     }
 
-    void Connect(TForm1& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
+    void Connect(TProgram& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
     void Execute(const std::string& sql) {
         TADOCommand c(nullptr);
         c.SetConnectionString(ZorbelinConnectionString(db));
@@ -154,7 +154,7 @@ protected:
     }
 
     // Runs the check and the main thread's messages until Count popups are open.
-    bool Check(TForm1& form, std::size_t count) {
+    bool Check(TProgram& form, std::size_t count) {
         form.CheckAlarms();
         return WaitUntil([count] { return Open().size() >= count; }) && Open().size() == count;
     }
@@ -190,7 +190,7 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
     Appointment("Vorige Minute", At(7, 10, 14, 59));
     Appointment("Gestern", At(6, 10, 15));              // same clock time a day earlier
     Appointment("Morgen", At(8, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.DayClock().Timer1->SetInterval(5000);
 
@@ -201,7 +201,6 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
     EXPECT_EQ(Open().back()->AlarmHtml()->Strings(2), "");
     // The tick goes on as always: the next check knows which minutes it has handled.
     EXPECT_EQ(form.DayClock().Timer1->Interval(), 5000u);
-    EXPECT_FALSE(form.ADODataSet->Active());
     EXPECT_TRUE(form.spoken.empty());
 
     // A minute later only the next minute's appointment is due.
@@ -213,7 +212,7 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
 // Whether a page was built, failed or shows another day, the tick checks each minute.
 TEST_F(Reminders, TheTickRingsThoughNoPageWasEverBuilt) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     now = At(7, 10, 14, 50);
     form.DayClock().Tick();
@@ -234,7 +233,7 @@ TEST_F(Reminders, PopupsComeAfterTheCheckInTheOrderOfTheirAlarmsAndGoWithTheWind
     Appointment("Zwei", At(7, 10, 16, 59));
     const int forms = Screen->FormCount();
     {
-        AlarmForm form(nullptr);
+        AlarmForm form;
         Connect(form);
         form.agentInstalled = true;
         now = At(7, 10, 14, 30);
@@ -264,7 +263,7 @@ TEST_F(Reminders, PopupsComeAfterTheCheckInTheOrderOfTheirAlarmsAndGoWithTheWind
 // the log says what failed.
 TEST_F(Reminders, ACharacterThatFailsLeavesThePopupAloneAndIsLogged) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     static_cast<CountingCharacter&>(form.Character()).failStart = true;
     ASSERT_TRUE(Check(form, 1));
@@ -296,7 +295,7 @@ TEST_F(Reminders, TheSampleDatabasesAppointmentsWithATimeOfDayRingWhenTheyStart)
                                q.Fields()->Fields(0)->AsFloat() != q.Fields()->Fields(1)->AsFloat(),
                                q.Fields()->Fields(2)->AsString()});
     }
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     // Each at its start minute, in the order of the days: those with a time of day ring, the days'
     // own entries (a holiday, a birthday) stay quiet.
@@ -324,7 +323,7 @@ TEST_F(Reminders, DatesBeyondEveryYearOrNoNumberAtAllLeaveTheDueReminderAlone) {
         Execute(std::string("insert into termine (Subject, StartTime, EndTime, Benutzer, Alarm) values ('kaputt', ") +
                 start + ", " + start + ", 'hans', 1)");
     Execute("update termine set EndTime = -1e308 where Subject = 'Zahnarzt'");
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     EXPECT_EQ(Subjects(), (std::vector<std::string>{"Zahnarzt"}));
@@ -333,7 +332,7 @@ TEST_F(Reminders, DatesBeyondEveryYearOrNoNumberAtAllLeaveTheDueReminderAlone) {
 TEST_F(Reminders, NothingDueLeavesTheTickAndTheTextAlone) {
     Appointment("Gestern", At(6, 10, 15));
     Appointment("Mitternacht", At(6, 0, 0));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.DayClock().Timer1->SetInterval(5000);
     form.CheckAlarms();
@@ -345,7 +344,7 @@ TEST_F(Reminders, NothingDueLeavesTheTickAndTheTextAlone) {
 
 TEST_F(Reminders, AlarmTextIsTheFourLinesOfMarkupAndTheNotesGoWithIt) {
     Appointment("Zahnarzt <i>Müller</i> & Co", At(7, 10, 15), "hans", "Bohrer\r\nmitbringen");
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     // The subject is shown as the text it is, so markup in it is escaped.
@@ -369,7 +368,7 @@ TEST_F(Reminders, AlarmTextIsTheFourLinesOfMarkupAndTheNotesGoWithIt) {
 TEST_F(Reminders, MarkupInASubjectIsShownAndSpokenAsText) {
     const std::string subject = "<IMG src=\"file:///tmp/fifo\"><A href=\"file:///etc/passwd\">Akte</A> &lt;&amp;";
     Appointment(subject, At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.agentInstalled = true;
     ASSERT_TRUE(Check(form, 1));
@@ -382,7 +381,7 @@ TEST_F(Reminders, MarkupInASubjectIsShownAndSpokenAsText) {
 
 TEST_F(Reminders, MissingNotesGiveAnEmptyText) {
     Appointment("Ohne Notiz", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     EXPECT_EQ(Open().front()->AlarmNotes(), "");
@@ -391,7 +390,7 @@ TEST_F(Reminders, MissingNotesGiveAnEmptyText) {
 TEST_F(Reminders, CharacterSaysTheSubjectAndOnlyShowsMarkupOfTheText) {
     Appointment("Zahnarzt", At(7, 10, 15));
     Appointment("<b>Chef</b>", At(7, 10, 15, 5));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.agentInstalled = true;
     ASSERT_TRUE(Check(form, 2));
@@ -403,7 +402,7 @@ TEST_F(Reminders, TicksCheckEachMinuteOnceAndConsecutiveMinutesRaiseOnePopupEach
     Appointment("Zahnarzt", At(7, 10, 15));
     Appointment("Nächste Minute", At(7, 10, 16));
     Appointment("Übernächste Minute", At(7, 10, 17, 30));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.SetAlarmsPresent(true);
     now = At(7, 10, 14, 20);
@@ -437,7 +436,7 @@ TEST_F(Reminders, CheckHeldUpForMinutesRaisesEachMissedAppointmentOnceAndOthersN
     Appointment("Drei", At(7, 10, 17, 59));
     Appointment("Jetzt", At(7, 10, 18, 1), "alle");
     Appointment("Später", At(7, 10, 19));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     // The first check of the run covers its own minute only: what was due before start stays quiet.
     now = At(7, 10, 14, 30);
@@ -469,7 +468,7 @@ TEST_F(Reminders, CheckHeldUpForMinutesRaisesEachMissedAppointmentOnceAndOthersN
 TEST_F(Reminders, AClockSetBackRingsNothingTwice) {
     Appointment("Zahnarzt", At(7, 10, 15));
     Appointment("Zahnarzt", At(7, 10, 15));   // the same row twice rings twice, once each
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     now = At(7, 10, 15, 10);
     ASSERT_TRUE(Check(form, 2));
@@ -488,7 +487,7 @@ TEST_F(Reminders, AClockSetBackRingsNothingTwice) {
 
 TEST_F(Reminders, ADatabaseAnotherProgramHoldsCostsATickAMomentAndTheReminderComesOnceItIsFree) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.SetAlarmsPresent(true);
     now = At(7, 10, 14, 50);
@@ -528,7 +527,7 @@ TEST_F(Reminders, EndlessViewsInPlaceOfTheTablesCostTheMinuteTicksAMomentAndAreL
     Execute("drop table termine");
     Execute("create view termine" + endless + "'x' AS Subject, n AS StartTime, 'hans' AS Benutzer, '' AS Notes, "
             "1 AS Alarm FROM r");
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     form.SetAlarmsPresent(true);
     for (int tick = 0; tick < 2; ++tick) {
@@ -550,7 +549,7 @@ TEST_F(Reminders, EndlessViewsInPlaceOfTheTablesCostTheMinuteTicksAMomentAndAreL
 TEST_F(Reminders, OpenPopupsStandAboveEachOtherWithinTheWorkArea) {
     for (int i = 0; i < 3; ++i) Appointment("Termin " + std::to_string(i), At(7, 10, 15, i));
     Appointment("Später", At(7, 10, 16));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 3));
     const TRect work = Screen->WorkAreaRect();
@@ -584,7 +583,7 @@ TEST_F(Reminders, OpenPopupsStandAboveEachOtherWithinTheWorkArea) {
 
 TEST_F(Reminders, PopupSitsInTheCornerOfTheWorkAreaWithItsTextButtonAndTimers) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     ShowAlarm* alarm = Open().front();
@@ -624,7 +623,7 @@ TEST_F(Reminders, PopupSitsInTheCornerOfTheWorkAreaWithItsTextButtonAndTimers) {
 
 TEST_F(Reminders, WithoutItsBackgroundPictureThePopupStillComesInItsOwnColour) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     RemoveDrawnPictures();
     struct Restore {
@@ -647,7 +646,7 @@ TEST_F(Reminders, WithoutItsBackgroundPictureThePopupStillComesInItsOwnColour) {
 
 TEST_F(Reminders, PostponeHidesTheAlarmForTenMinutesThenItComesBackWithTheSound) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     const unsigned bells = MMSystem::BeepCount();
     ASSERT_TRUE(Check(form, 1));
@@ -674,7 +673,7 @@ TEST_F(Reminders, PostponeHidesTheAlarmForTenMinutesThenItComesBackWithTheSound)
 TEST_F(Reminders, UnreadableSoundSettingRingsTheBellInstead) {
     WriteUserInteger(kTarvolin, "Wav", 7);
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     const unsigned bells = MMSystem::BeepCount();
     ASSERT_TRUE(Check(form, 1));
@@ -690,7 +689,7 @@ TEST_F(Reminders, TheSoundIsReadOnlyWhenItIsOneAndNeverByTheWindow) {
     ASSERT_TRUE(testsupport::MakeSparse(huge, 1ll << 30));
     WriteUserString(kTarvolin, "Wav", huge);
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     const unsigned bells = MMSystem::BeepCount();
     const auto call = testsupport::Guarded([&] { EXPECT_TRUE(Check(form, 1)); });
@@ -724,7 +723,7 @@ TEST_F(Reminders, TheSoundIsReadOnlyWhenItIsOneAndNeverByTheWindow) {
 TEST_F(Reminders, MemoShowsEachPopupsOwnNotesInPlaceOfTheText) {
     Appointment("Zahnarzt", At(7, 10, 15), "hans", "Bohrer mitbringen");
     Appointment("Friseur", At(7, 10, 15, 30), "hans", "Nur schneiden");
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 2));
     EXPECT_EQ(Open().back()->AlarmNotes(), "Nur schneiden");
@@ -752,7 +751,7 @@ TEST_F(Reminders, MemoShowsEachPopupsOwnNotesInPlaceOfTheText) {
 
 TEST_F(Reminders, CloseButtonEndsThePopupAndOtherAnchorsDoNothing) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     ShowAlarm* alarm = Open().front();
@@ -768,7 +767,7 @@ TEST_F(Reminders, CloseButtonEndsThePopupAndOtherAnchorsDoNothing) {
 
 TEST_F(Reminders, AttentionTicksRunThroughTwentyOneValuesAndKeepTheCharacterAwake) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     ShowAlarm* alarm = Open().front();
@@ -787,7 +786,7 @@ TEST_F(Reminders, AttentionTicksRunThroughTwentyOneValuesAndKeepTheCharacterAwak
 
 TEST_F(Reminders, CloseButtonShowsItsCaptionWhole) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     ShowAlarm* alarm = Open().front();
@@ -824,7 +823,7 @@ TEST_F(Reminders, LongSubjectAndNotesAreCutWithAMarkAndTheMemoOpensAtOnce) {
     const std::string notes = "ü" + std::string(999999, 'x');
     Appointment(subject, At(7, 10, 15), "hans", notes);
     Appointment("Kurz", At(7, 10, 15), "hans", std::string(2000, 'x'));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 2));
     ShowAlarm* alarm = nullptr;
@@ -869,7 +868,7 @@ TEST_F(Reminders, AStormOfAlarmsShowsAHandfulAndCountsTheRestInWindowsAndMemoryT
     const auto execute = [this](const std::string& sql) { Execute(sql); };
     ManyAppointments(execute, At(7, 10, 15), 1, 100);
     ManyAppointments(execute, At(7, 10, 16), 101, 1000);
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     const int forms = Screen->FormCount();
     const auto settled = [] {
@@ -925,7 +924,7 @@ TEST_F(Reminders, AStormOfAlarmsShowsAHandfulAndCountsTheRestInWindowsAndMemoryT
 TEST_F(Reminders, WaitingAlarmsComeOneByOneAsPopupsCloseAndTheListNamesThem) {
     const auto execute = [this](const std::string& sql) { Execute(sql); };
     ManyAppointments(execute, At(7, 10, 15), 1, 12);
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     const int forms = Screen->FormCount();
     ASSERT_TRUE(Check(form, 5));
@@ -993,7 +992,7 @@ TEST_F(Reminders, MemoBreaksTheNotesBetweenWordsAndOnlyAnEndlessWordWithin) {
                               "Verträge und Rechnungen vom letzten Quartal.";
     const std::string endless(120, 'x');
     Appointment("Zahnarzt", At(7, 10, 15), "hans", notes + "\r\n" + endless);
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     ShowAlarm* alarm = Open().front();
@@ -1041,7 +1040,7 @@ TEST_F(Reminders, WithoutASoundOutputTheLogAndThePopupSayWhyOnce) {
     WriteUserString(kTarvolin, "Wav", dir.file("gong.wav"));
     Appointment("Zahnarzt", At(7, 10, 15));
     Appointment("Friseur", At(7, 10, 16));
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     ASSERT_TRUE(Check(form, 1));
     ShowAlarm* first = Open().front();
@@ -1089,7 +1088,7 @@ TEST_F(Reminders, WithoutASoundOutputTheLogAndThePopupSayWhyOnce) {
 TEST_F(Reminders, TheBellWithoutASoundOutputIsToldToo) {
     NoSoundOutput none;
     Appointment("Zahnarzt", At(7, 10, 15), "hans", "Bitte bringen Sie die Unterlagen für das Gespräch mit.");
-    AlarmForm form(nullptr);
+    AlarmForm form;
     Connect(form);
     const unsigned bells = MMSystem::BeepCount();
     ASSERT_TRUE(Check(form, 1));

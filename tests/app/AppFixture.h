@@ -17,7 +17,7 @@
 #include "SysUtils.h"
 #include "TempDir.h"
 #include "TestTime.h"
-#include "Unit1.h"
+#include "Program.h"
 
 // A test whose program ended (a start that fails asks the application to end) leaves the next test
 // an application that runs.
@@ -32,9 +32,9 @@ inline TDateTime D(Word y, Word m, Word d, double hours = 0) {
 }
 
 // Counts the window's closes; its own close handler still runs.
-inline void CountCloses(TForm1& form, int& closes) {
-    auto close = form.OnClose;
-    form.OnClose = [&closes, close](TObject* s, TCloseAction& a) {
+inline void CountCloses(TProgram& form, int& closes) {
+    auto close = form.Window().OnClose;
+    form.Window().OnClose = [&closes, close](TObject* s, TCloseAction& a) {
         ++closes;
         close(s, a);
     };
@@ -79,11 +79,11 @@ public:
 };
 
 // The main window with the parts other areas fill in counted.
-class CountingForm : public TForm1 {
+class CountingForm : public TProgram {
 public:
-    explicit CountingForm(TComponent* owner) : TForm1(owner, MakeCharacter<CountingCharacter>) {}
+    CountingForm() : TProgram(MakeCharacter<CountingCharacter>) {}
     // Its builds end before the window below it is taken apart.
-    ~CountingForm() override { BeforeDestruction(); }
+    ~CountingForm() override { EndThreads(); }
     CountingCharacter& counted = static_cast<CountingCharacter&>(Character());
     int& sayings = counted.sayings;
     int& spokenTimes = counted.spokenTimes;

@@ -22,7 +22,7 @@ protected:
     std::string db;
 
     // A window showing Shown in View, as the builder leaves it.
-    void Show(TForm1& form, int view, TDateTime shown) {
+    void Show(TProgram& form, int view, TDateTime shown) {
         WriteUserInteger(kTarvolin, "VORLAGE", view);
         form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
         form.ViewParameters.ViewMode = static_cast<Byte>(view);
@@ -56,7 +56,7 @@ TEST(MovedDate, WeekViewMovesSevenDaysAnyOtherViewOne) {
 }
 
 TEST_F(Automation, BackInMonthViewShowsTheEndOfFebruaryAndWaitsForThePage) {
-    TForm1 form(nullptr);
+    TProgram form;
     Show(form, vmMonth, D(2007, 3, 31));
     TAccessToTarvolinImpl access(form);
     access.BackClicked();
@@ -67,7 +67,7 @@ TEST_F(Automation, BackInMonthViewShowsTheEndOfFebruaryAndWaitsForThePage) {
 }
 
 TEST_F(Automation, ForwardMovesByTheShownView) {
-    TForm1 form(nullptr);
+    TProgram form;
     TAccessToTarvolinImpl access(form);
     Show(form, vmWeek, D(2007, 3, 10));
     access.ForwardClicked();
@@ -84,7 +84,7 @@ TEST_F(Automation, ForwardMovesByTheShownView) {
 }
 
 TEST_F(Automation, HomeReturnsToToday) {
-    TForm1 form(nullptr);
+    TProgram form;
     Show(form, vmMonth, D(2001, 5, 5));
     TAccessToTarvolinImpl access(form);
     access.HomeClicked();
@@ -94,7 +94,7 @@ TEST_F(Automation, HomeReturnsToToday) {
 
 TEST_F(Automation, OpenDateStartsThePlannerWithOneArgument) {
     const std::string out = LayOutPlanner();
-    TForm1 form(nullptr);
+    TProgram form;
     TAccessToTarvolinImpl access(form);
     access.SetZBNOpenDate("05.03.2007");
     EXPECT_EQ(WaitForPlanner(out), "TAG05.03.2007\n");
@@ -104,7 +104,7 @@ TEST_F(Automation, OpenDateStartsThePlannerWithOneArgument) {
 
 TEST_F(Automation, OpenDateWithEmptyOrOddTextStaysOneArgument) {
     const std::string out = LayOutPlanner();
-    TForm1 form(nullptr);
+    TProgram form;
     TAccessToTarvolinImpl access(form);
     access.SetZBNOpenDate("");
     EXPECT_EQ(WaitForPlanner(out), "TAG\n");
@@ -114,15 +114,15 @@ TEST_F(Automation, OpenDateWithEmptyOrOddTextStaysOneArgument) {
 }
 
 TEST_F(Automation, ResizeTogglesTheFrameAndRedrawsToday) {
-    TForm1 form(nullptr);
+    TProgram form;
     Show(form, vmWeek, D(2007, 1, 1));
     TAccessToTarvolinImpl access(form);
     access.Resize();
     EXPECT_FALSE(form.Frame().FrameVisible);
-    EXPECT_EQ(form.BorderStyle(), bsNone);
+    EXPECT_EQ(form.Window().BorderStyle(), bsNone);
     EXPECT_EQ(form.BuildCount(), 1);
     EXPECT_EQ(Text(form.CalendarDate()), "10.03.2007");
     access.Resize();
     EXPECT_TRUE(form.Frame().FrameVisible);
-    EXPECT_EQ(form.BorderStyle(), bsSizeToolWin);
+    EXPECT_EQ(form.Window().BorderStyle(), bsSizeToolWin);
 }

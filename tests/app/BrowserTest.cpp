@@ -71,13 +71,13 @@ protected:
 
     std::string databaseFolder;
 
-    std::unique_ptr<TForm1> Start(int view) {
+    std::unique_ptr<TProgram> Start(int view) {
         WriteUserInteger(kTarvolin, "VORLAGE", view);
-        auto form = std::make_unique<TForm1>(nullptr);
-        form->FormCreate(form.get());
+        auto form = std::make_unique<TProgram>();
+        form->Start();
         EXPECT_EQ(form->Startup().ExitCode, -1);
-        EXPECT_NE(form->WebBrowser, nullptr);
-        if (form->WebBrowser) {
+        EXPECT_NE(form->Window().WebBrowser, nullptr);
+        if (form->Window().WebBrowser) {
             EXPECT_TRUE(Loaded(*form));
             // The window settling its size rebuilds the page once more, a second later; a busy
             // machine can get there only now, so the tests start after it.
@@ -87,32 +87,32 @@ protected:
         return form;
     }
 
-    static bool Loaded(TForm1& form) {
+    static bool Loaded(TProgram& form) {
         return WaitUntil([&] {
-            return !form.WebBrowser->Busy() &&
-                   form.WebBrowser->EvaluateScript("document.getElementById('calendar') ? 'yes' : 'no'",
+            return !form.Window().WebBrowser->Busy() &&
+                   form.Window().WebBrowser->EvaluateScript("document.getElementById('calendar') ? 'yes' : 'no'",
                                                    testsupport::Scaled(5000)) == "yes";
         }, kPageTimeoutMs);
     }
 
     // The month the window was asked for last, as yyyymm.
-    static int MonthAskedFor(TForm1& form) {
+    static int MonthAskedFor(TProgram& form) {
         Word y = 0, m = 0, d = 0;
         SysUtils::DecodeDate(form.CalendarDate(), y, m, d);
         return y * 100 + m;
     }
-    static void ClickForward(TForm1& form) {
+    static void ClickForward(TProgram& form) {
         Eval(form, "document.querySelector('[onclick*=\"ForwardClicked\"]').click(); 0");
     }
 
     // Waits until the page shown holds Text.
-    static bool PageShows(TForm1& form, const char* Text) {
+    static bool PageShows(TProgram& form, const char* Text) {
         return WaitUntil([&] { return Eval(form, "document.body.innerText").find(Text) != std::string::npos; },
                          kPageTimeoutMs);
     }
 
-    static std::string Eval(TForm1& form, const char* script) {
-        return form.WebBrowser->EvaluateScript(script, testsupport::Scaled(15000));
+    static std::string Eval(TProgram& form, const char* script) {
+        return form.Window().WebBrowser->EvaluateScript(script, testsupport::Scaled(15000));
     }
 };
 
@@ -121,17 +121,17 @@ protected:
 TEST_F(Browser, EveryViewOfTheDefaultDesignLoadsWithoutScriptErrors) {
     for (int view : {vmMonth, vmWeek, vmXDays}) {
         auto form = Start(view);
-        ASSERT_TRUE(form->WebBrowser);
+        ASSERT_TRUE(form->Window().WebBrowser);
         EXPECT_EQ(form->ViewMode(), view);
-        EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty())
-            << "view " << view << ": " << form->WebBrowser->ScriptErrors().front();
+        EXPECT_TRUE(form->Window().WebBrowser->ScriptErrors().empty())
+            << "view " << view << ": " << form->Window().WebBrowser->ScriptErrors().front();
         EXPECT_NE(Eval(*form, "document.querySelectorAll('[onclick*=\"OpenDay(\"]').length"), "0") << view;
     }
 }
 
 TEST_F(Browser, FreshProfileStartsInTheWeekView) {
-    TForm1 form(nullptr);
-    form.FormCreate(&form);
+    TProgram form;
+    form.Start();
     ASSERT_TRUE(Loaded(form));
     EXPECT_EQ(form.ViewMode(), vmWeek);
     TRegistry reg;
@@ -139,10 +139,10 @@ TEST_F(Browser, FreshProfileStartsInTheWeekView) {
     EXPECT_EQ(reg.ReadInteger("VORLAGE"), 1);
     EXPECT_TRUE(form.Frame().PlacementLoaded);
     // Nothing stored yet: the narrow column at the screen's right edge.
-    EXPECT_EQ(form.Top(), 20);
-    EXPECT_EQ(form.Left(), form.ScreenWidth() - 310);
-    EXPECT_EQ(form.Width(), 290);
-    EXPECT_EQ(form.Height(), form.ScreenHeight() - 40);
+    EXPECT_EQ(form.Window().Top(), 20);
+    EXPECT_EQ(form.Window().Left(), Screen->Width() - 310);
+    EXPECT_EQ(form.Window().Width(), 290);
+    EXPECT_EQ(form.Window().Height(), Screen->Height() - 40);
 }
 
 namespace {
@@ -157,15 +157,15 @@ public:
     }
 };
 
-class WatchedStart : public TForm1 {
+class WatchedStart : public TProgram {
 public:
-    explicit WatchedStart(TComponent* owner) : TForm1(owner, MakeCharacter<WatchedCharacter>) {
+    WatchedStart() : TProgram(MakeCharacter<WatchedCharacter>) {
         static_cast<WatchedCharacter&>(Character()).started = [this] {
-            shownAtStart.push_back(WebBrowser ? WebBrowser->LocationURL() : "nothing");
+            shownAtStart.push_back(Window().WebBrowser ? Window().WebBrowser->LocationURL() : "nothing");
         };
     }
     // Its builds end before the window below it is taken apart.
-    ~WatchedStart() override { BeforeDestruction(); }
+    ~WatchedStart() override { EndThreads(); }
     std::vector<std::string> shownAtStart;
 };
 } // namespace
@@ -174,9 +174,9 @@ TEST_F(Browser, TheCharacterIsAskedForOnceTheFirstPageIsShown) {
     WriteUserInteger(kTarvolin, "CharacterUsed", 1);
     // The test's clock stands at a full hour: only the greeting may call the character here.
     WriteUserInteger(kTarvolin, "CharacterSayTime", 0);
-    WatchedStart form(nullptr);
-    form.FormCreate(&form);
-    form.Show();
+    WatchedStart form;
+    form.Start();
+    form.Window().Show();
     ASSERT_TRUE(Loaded(form));
     ASSERT_TRUE(WaitUntil([&] { return !form.shownAtStart.empty(); }, kPageTimeoutMs));
     EXPECT_EQ(form.shownAtStart.front().rfind("zorbelin://", 0), 0u) << form.shownAtStart.front();
@@ -185,7 +185,7 @@ TEST_F(Browser, TheCharacterIsAskedForOnceTheFirstPageIsShown) {
 TEST_F(Browser, DayLinkOpensThatDayInThePlanner) {
     const std::string out = LayOutPlanner();
     auto form = Start(vmWeek);
-    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
     const std::string date = Eval(*form,
         "(function () {"
         "  var links = document.querySelectorAll('[onclick*=\"OpenDay(\"]');"
@@ -205,10 +205,10 @@ TEST_F(Browser, DayLinkOpensThatDayInThePlanner) {
 
 TEST_F(Browser, EveryWayToThePlannerSaysInGermanWhenItIsMissing) {
     auto form = Start(vmWeek);
-    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
     // The menu's item, a double click on the tray icon, and a day link of the page.
     form->Tray().Zorbelin1->Click();
-    PostMessage(form->Handle(), WM_TRAYICON, TrayIconId, WM_LBUTTONDBLCLK);
+    PostMessage(form->Window().Handle(), WM_TRAYICON, TrayIconId, WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitUntil([&] { return dialogs.size() >= 2; }));
     // A page of a late rebuild may still be on its way: the link is clicked again until its call arrives.
     ASSERT_TRUE(WaitUntil([&] {
@@ -222,9 +222,9 @@ TEST_F(Browser, EveryWayToThePlannerSaysInGermanWhenItIsMissing) {
 
 TEST_F(Browser, FramedWindowMadeLargerKeepsThePageFillingItAndOnlyTheFramelessOneIsCutOut) {
     auto form = Start(vmWeek);
-    ASSERT_TRUE(form->WebBrowser);
-    QWidget* window = Vcl::Detail::HandleWidget(form.get());
-    QWidget* page = Vcl::Detail::HandleWidget(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
+    QWidget* window = Vcl::Detail::HandleWidget(&form->Window());
+    QWidget* page = Vcl::Detail::HandleWidget(form->Window().WebBrowser);
     const auto shape = [&] { return window->windowHandle()->mask(); };
     // Without its frame the window is cut to the page.
     ASSERT_TRUE(WaitUntil([&] { return !shape().isEmpty(); }));
@@ -249,9 +249,9 @@ TEST_F(Browser, FramedWindowMadeLargerKeepsThePageFillingItAndOnlyTheFramelessOn
     window->resize(larger);
     ASSERT_TRUE(WaitUntil([&] { return window->size() == larger && page->size() == larger; }))
         << page->width() << "x" << page->height();
-    EXPECT_EQ(form->ClientWidth(), larger.width());
-    EXPECT_EQ(form->ClientHeight(), larger.height());
-    EXPECT_EQ(form->WebBrowser->BoundsRect(), (TRect{0, 0, larger.width(), larger.height()}));
+    EXPECT_EQ(form->Window().ClientWidth(), larger.width());
+    EXPECT_EQ(form->Window().ClientHeight(), larger.height());
+    EXPECT_EQ(form->Window().WebBrowser->BoundsRect(), (TRect{0, 0, larger.width(), larger.height()}));
     EXPECT_TRUE(shape().isEmpty());
 
     // Without the frame again the cut-out follows the larger page.
@@ -264,7 +264,7 @@ TEST_F(Browser, FramedWindowMadeLargerKeepsThePageFillingItAndOnlyTheFramelessOn
 
 TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     auto form = Start(vmMonth);
-    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
     // The page of a late rebuild may still be on its way: the button is clicked once it is there.
     ASSERT_TRUE(PageShows(*form, "März"));
     // The window settling its size rebuilds today's page a second later: the click comes after that.
@@ -283,7 +283,7 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     EXPECT_EQ(y, 2007);
     ASSERT_TRUE(Loaded(*form));
     ASSERT_TRUE(PageShows(*form, "April"));
-    EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
+    EXPECT_TRUE(form->Window().WebBrowser->ScriptErrors().empty());
 }
 
 // Another program holds the database while the user clicks through the months and a third program
@@ -291,7 +291,7 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
 // request is served in the order made, each move counting from the date asked for last.
 TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTheirOrderOnceItLetsGo) {
     auto form = Start(vmMonth);
-    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
     ASSERT_TRUE(PageShows(*form, "März"));
     ASSERT_TRUE(WaitUntil([&] { return !form->Frame().ResizeTimer->Enabled(); }, kPageTimeoutMs));
     const auto month = [&] { return MonthAskedFor(*form); };
@@ -318,11 +318,11 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
         ASSERT_TRUE(click(200704));
     }
     ASSERT_TRUE(WaitUntil([&] {
-        return !form->WebBrowser->Busy() && Eval(*form, "document.body.innerText").find("April") != std::string::npos &&
+        return !form->Window().WebBrowser->Busy() && Eval(*form, "document.body.innerText").find("April") != std::string::npos &&
                Eval(*form, "document.getElementById('zbWaitsForDatabase') ? 'waits' : 'done'") == "done";
     }, kPageTimeoutMs));
     EXPECT_EQ(month(), 200704);
-    EXPECT_TRUE(form->WebBrowser->ScriptErrors().empty());
+    EXPECT_TRUE(form->Window().WebBrowser->ScriptErrors().empty());
 }
 
 // The window settles after the start with resize events that leave its size as it is; a click on
@@ -330,12 +330,12 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
 // today's page, built for the new size.
 TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBringsToday) {
     auto form = Start(vmMonth);
-    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
     ASSERT_TRUE(PageShows(*form, "März"));
     const auto month = [&] { return MonthAskedFor(*form); };
     const auto shows = [&](const char* name) {
         return WaitUntil([&] {
-            return !form->Frame().ResizeTimer->Enabled() && !form->WebBrowser->Busy() &&
+            return !form->Frame().ResizeTimer->Enabled() && !form->Window().WebBrowser->Busy() &&
                    (!form->RunningBuilder() || form->RunningBuilder()->Finished()) &&
                    Eval(*form, "document.body.innerText").find(name) != std::string::npos;
         }, kPageTimeoutMs);
@@ -343,16 +343,16 @@ TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBrin
     ClickForward(*form);
     ASSERT_TRUE(WaitUntil([&] { return month() == 200704; }, kPageTimeoutMs));
     // The window manager's last word on the window's place: a resize event of the same size.
-    form->Frame().FormResize(form.get());
+    form->Frame().FormResize(&form->Window());
     ASSERT_TRUE(shows("April"));
     EXPECT_EQ(month(), 200704);
 
-    form->SetBounds(form->Left(), form->Top(), form->Width() + 40, form->Height());
-    form->Frame().FormResize(form.get());
+    form->Window().SetBounds(form->Window().Left(), form->Window().Top(), form->Window().Width() + 40, form->Window().Height());
+    form->Frame().FormResize(&form->Window());
     ASSERT_TRUE(shows("März"));
     EXPECT_EQ(month(), 200703);
     ASSERT_NE(form->RunningBuilder(), nullptr);
-    EXPECT_EQ(form->RunningBuilder()->Request.WindowWidth, form->Width());
+    EXPECT_EQ(form->RunningBuilder()->Request.WindowWidth, form->Window().Width());
 }
 
 TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons) {
@@ -364,14 +364,14 @@ TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons)
     };
     rename("termine", "termine_weg");
     WriteUserInteger(kTarvolin, "VORLAGE", vmWeek);
-    auto form = std::make_unique<TForm1>(nullptr);
-    form->FormCreate(form.get());
-    ASSERT_NE(form->WebBrowser, nullptr);
+    auto form = std::make_unique<TProgram>();
+    form->Start();
+    ASSERT_NE(form->Window().WebBrowser, nullptr);
     // No white block: the window says why, in German, with buttons to build again and for the frame.
     const auto why = [&] {
         return Eval(*form, "document.getElementById('why') ? document.getElementById('why').innerText : ''");
     };
-    ASSERT_TRUE(WaitUntil([&] { return !form->WebBrowser->Busy() && !why().empty(); }, kPageTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return !form->Window().WebBrowser->Busy() && !why().empty(); }, kPageTimeoutMs));
     EXPECT_EQ(why().rfind("Der Kalender konnte nicht aufgebaut werden. Die Tabelle \"termine\" fehlt in der Datenbank.", 0),
               0u) << why();
     EXPECT_EQ(Eval(*form, "document.getElementById('again').innerText + '|' + document.getElementById('resize').innerText"),
@@ -406,7 +406,7 @@ TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons)
 
 TEST_F(Browser, MessageFromAnotherProgramRebuildsThePage) {
     auto form = Start(vmWeek);
-    ASSERT_TRUE(form->WebBrowser);
+    ASSERT_TRUE(form->Window().WebBrowser);
     Eval(*form, "document.getElementById('calendar').setAttribute('data-old', '1')");
     const int before = form->BuildCount();
     const pid_t sender = Spawn({ZB_SEND_REDRAW, SessionMessageSocket(TarvolinInstanceName)});
@@ -415,10 +415,10 @@ TEST_F(Browser, MessageFromAnotherProgramRebuildsThePage) {
     ASSERT_TRUE(WaitUntil([&] { return form->BuildCount() == before + 1; }));
     // The new page replaced the marked one.
     ASSERT_TRUE(WaitUntil([&] {
-        return !form->WebBrowser->Busy() &&
+        return !form->Window().WebBrowser->Busy() &&
                Eval(*form, "document.getElementById('calendar') && "
                            "!document.getElementById('calendar').hasAttribute('data-old') ? 'new' : 'old'") == "new";
-    }, kPageTimeoutMs)) << "builds " << form->BuildCount() - before << ", browser busy " << form->WebBrowser->Busy();
+    }, kPageTimeoutMs)) << "builds " << form->BuildCount() - before << ", browser busy " << form->Window().WebBrowser->Busy();
 }
 
 TEST_F(Browser, ARedrawRequestIsServedWhileOtherProgramsKeepTheirConnectionsAlive) {
@@ -460,7 +460,7 @@ TEST_F(Browser, MessagesOtherThanTheRedrawAreIgnored) {
     EXPECT_TRUE(PostSessionMessage(TarvolinInstanceName, 0x0010));   // a close request
     EXPECT_TRUE(PostSessionMessage(TarvolinInstanceName, WM_REDRAWCALENDAR));
     ASSERT_TRUE(WaitUntil([&] { return form->BuildCount() == before + 1; }));
-    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(form->Window().Visible());
 }
 
 TEST_F(Browser, SecondCopyEndsQuietlyBeforeTouchingAnything) {
@@ -612,22 +612,22 @@ TEST_F(Browser, RegistrationSwitchesEndAtOnceAutomationStartsNormally) {
 TEST_F(Browser, BarOfTheDefaultDesignShowsItsWholeTextAtTheDefaultWidth) {
     for (int view : {vmWeek, vmXDays, vmMonth}) {
         auto form = Start(view);
-        ASSERT_TRUE(form->WebBrowser);
+        ASSERT_TRUE(form->Window().WebBrowser);
         // The page built for the new width replaces the one marked here.
-        const bool resized = form->Width() != 290;
+        const bool resized = form->Window().Width() != 290;
         if (resized) Eval(*form, "document.getElementById('calendar').setAttribute('data-old', '1')");
-        form->SetBounds(form->Left(), form->Top(), 290, form->Height());
+        form->Window().SetBounds(form->Window().Left(), form->Window().Top(), 290, form->Window().Height());
         if (resized) {
             ASSERT_TRUE(WaitUntil([&] {
-                return !form->WebBrowser->Busy() &&
-                       form->WebBrowser->EvaluateScript("document.getElementById('calendar') && !document."
+                return !form->Window().WebBrowser->Busy() &&
+                       form->Window().WebBrowser->EvaluateScript("document.getElementById('calendar') && !document."
                                                         "getElementById('calendar').hasAttribute('data-old') ? 'new' : 'old'",
                                                         30000) == "new";
             }, kPageTimeoutMs)) << view;
         }
         ASSERT_TRUE(WaitUntil([&] {
-            return form->WebBrowser->EvaluateScript("String(window.innerWidth)", 30000) ==
-                   std::to_string(form->ClientWidth());
+            return form->Window().WebBrowser->EvaluateScript("String(window.innerWidth)", 30000) ==
+                   std::to_string(form->Window().ClientWidth());
         }, kPageTimeoutMs)) << view;
         // Nothing of the bar's text is cut off, nothing of the bar runs out of the window, and the text
         // is the week's. The page may still be replaced by a rebuild for the new size: it is read
@@ -640,7 +640,7 @@ TEST_F(Browser, BarOfTheDefaultDesignShowsItsWholeTextAtTheDefaultWidth) {
             "  return (i.scrollWidth <= i.clientWidth ? 'whole' : 'cut: ' + i.textContent) + ', ' + out +"
             "    ' out, ' + (i.textContent.indexOf('KW') >= 0 ? 'KW' : 'no KW'); })()";
         std::string answer;
-        WaitUntil([&] { return (answer = form->WebBrowser->EvaluateScript(script, 30000)) == "whole, 0 out, KW"; },
+        WaitUntil([&] { return (answer = form->Window().WebBrowser->EvaluateScript(script, 30000)) == "whole, 0 out, KW"; },
                   kPageTimeoutMs);
         EXPECT_EQ(answer, "whole, 0 out, KW") << view;
     }

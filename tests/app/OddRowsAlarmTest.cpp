@@ -37,7 +37,7 @@ protected:
         sqlite3_close(handle);
         ASSERT_EQ(rc, SQLITE_OK) << sql;
     }
-    static std::vector<std::string> Subjects(TForm1& form) {
+    static std::vector<std::string> Subjects(TProgram& form) {
         std::vector<std::string> v;
         for (ShowAlarm* a : form.Reminders().Open()) v.push_back(a->AlarmHtml()->Strings(2));
         return v;
@@ -52,7 +52,7 @@ TEST_F(OddRows, ARowWithoutSubjectOrWithAValueOverTheBoundRingsAndTheUserHearsWh
     Execute("insert into termine (Subject, StartTime, Benutzer, Notes, Alarm) values "
             "(NULL, " + at + ", 'hans', 'Unterlagen', 1), ('Lange Notizen', " + at + " + 0.00001, 'hans', "
             "printf('%." + over + "c', 'n'), 1), ('Zahnarzt', " + at + " + 0.00002, 'hans', 'Bohrer', 1)");
-    TForm1 form(nullptr, MakeCharacter<CountingCharacter>);
+    TProgram form(MakeCharacter<CountingCharacter>);
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     now = D(2026, 12, 7, 10 + 14 / 60.0 + 50 / 3600.0);
     form.DayClock().Tick();

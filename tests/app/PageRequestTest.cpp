@@ -30,7 +30,7 @@ protected:
         WriteUserString(kZorbelin, "BENUTZER", "hans");
     }
     // The window as start-up leaves it for the ticks, without a browser.
-    void Connect(TForm1& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
+    void Connect(TProgram& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
 
     int Count(const std::string& sql) {
         TADODataSet ds(nullptr);
@@ -45,12 +45,12 @@ protected:
         c.SetCommandText(sql);
         c.Execute();
     }
-    static void Finish(TForm1& form) {
+    static void Finish(TProgram& form) {
         if (form.RunningBuilder()) form.RunningBuilder()->WaitFor();
     }
     // The build that runs has ended, and so has one asked for while it ran (whose start frees the
     // first builder, so it is not waited for on that builder).
-    static void Settle(TForm1& form) {
+    static void Settle(TProgram& form) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_TRUE(WaitUntil([&] { return !form.RunningBuilder() || form.RunningBuilder()->Finished(); }));
             for (int i = 0; i < 5; ++i) Application->ProcessMessages();
@@ -58,25 +58,25 @@ protected:
     }
 };
 // A window that notes the date of each page it is handed, and whose browser can fail to take one.
-class ServedForm : public TForm1 {
+class ServedForm : public TProgram {
 public:
-    explicit ServedForm(TComponent* owner) : TForm1(owner, MakeCharacter<CountingCharacter>) {}
-    ~ServedForm() override { BeforeDestruction(); }
+    ServedForm() : TProgram(MakeCharacter<CountingCharacter>) {}
+    ~ServedForm() override { EndThreads(); }
     std::vector<std::string> served;
     std::vector<std::string> mails;
     void SendBirthdayMail(const AnsiString& Address) override { mails.push_back(Address); }
     bool mailOnBirthday = false;
-    bool MailOnBirthday() override { return mailOnBirthday; }
+    bool MailOnBirthday() const override { return mailOnBirthday; }
     int failLoads = 0;
     int loaded = 0;
-    void LoadPageIntoBrowser(const std::string& Page) override {
+    void ShowPage(const std::string& Page) override {
         served.push_back(SysUtils::FormatDateTime("dd.mm.yyyy", RunningBuilder()->Request.View.CalendarDate));
         if (failLoads > 0) {
             --failLoads;
             throw SysUtils::Exception("Browser weg");
         }
         ++loaded;
-        TForm1::LoadPageIntoBrowser(Page);
+        TProgram::ShowPage(Page);
     }
 };
 } // namespace
@@ -87,9 +87,9 @@ TEST_F(PageRequests, EveryTickLooksAtTheSayingsAndTheTimeAndEachMinuteOnceForRem
         using CountingForm::CountingForm;
         void CheckAlarms() override {
             ++alarmChecks;
-            TForm1::CheckAlarms();
+            TProgram::CheckAlarms();
         }
-    } form(nullptr);
+    } form;
     Connect(form);
     for (int tick = 1; tick <= 30; ++tick) {
         form.DayClock().Tick();
@@ -105,7 +105,7 @@ TEST_F(PageRequests, EveryTickLooksAtTheSayingsAndTheTimeAndEachMinuteOnceForRem
 }
 
 TEST_F(PageRequests, AFailingStepNeverStopsTheTick) {
-    CountingForm form(nullptr);
+    CountingForm form;
     form.failSayings = true;
     for (int tick = 1; tick <= 6; ++tick) form.DayClock().Tick();
     EXPECT_EQ(form.sayings, 6);
@@ -114,7 +114,7 @@ TEST_F(PageRequests, AFailingStepNeverStopsTheTick) {
 }
 
 TEST_F(PageRequests, CharacterIsHiddenAtTheSixthIdleTickAndUnloadedAtTheSeventh) {
-    CountingForm form(nullptr);
+    CountingForm form;
     form.Character().AgentLoaded = true;
     for (int tick = 1; tick <= 5; ++tick) form.DayClock().Tick();
     EXPECT_EQ(form.hides + form.unloads, 0);
@@ -127,7 +127,7 @@ TEST_F(PageRequests, CharacterIsHiddenAtTheSixthIdleTickAndUnloadedAtTheSeventh)
 }
 
 TEST_F(PageRequests, TickSeesTheNewDayAndAsksForItsPage) {
-    CountingForm form(nullptr);
+    CountingForm form;
     Connect(form);
     now = D(2007, 3, 10, 23.999);
     form.DayClock().Tick();
@@ -144,7 +144,7 @@ TEST_F(PageRequests, TickSeesTheNewDayAndAsksForItsPage) {
 }
 
 TEST_F(PageRequests, MinuteTickSeesTheNewDayOtherwiseChecksForRefreshes) {
-    CountingForm form(nullptr);
+    CountingForm form;
     Connect(form);
     now = D(2007, 3, 10, 23.99);
     form.DayClock().Minute();
@@ -160,7 +160,7 @@ TEST_F(PageRequests, MinuteTickSeesTheNewDayOtherwiseChecksForRefreshes) {
 }
 
 TEST_F(PageRequests, BothTicksAtMidnightMakeOneBuildForTheNewDay) {
-    CountingForm form(nullptr);
+    CountingForm form;
     Connect(form);
     now = D(2007, 3, 10, 23.99);
     form.DayClock().Tick();
@@ -183,7 +183,7 @@ TEST_F(PageRequests, BothTicksAtMidnightMakeOneBuildForTheNewDay) {
 }
 
 TEST_F(PageRequests, TheClockSetBackOrATickAfterDaysAsleepAsksOnceForTheDayItIs) {
-    CountingForm form(nullptr);
+    CountingForm form;
     Connect(form);
     now = D(2007, 3, 11, 0.05);
     form.DayClock().Tick();
@@ -211,7 +211,7 @@ TEST_F(PageRequests, TheClockSetBackOrATickAfterDaysAsleepAsksOnceForTheDayItIs)
 }
 
 TEST_F(PageRequests, RequestsMadeWhileABuildIsWaitedForAreEachServedAfterItInTheirOrder) {
-    ServedForm form(nullptr);
+    ServedForm form;
     Connect(form);
     int asked = 0;
     // Calls the wait for the page runs, as a dialog's message loop inside it would: a request that
@@ -232,7 +232,7 @@ TEST_F(PageRequests, RequestsMadeWhileABuildIsWaitedForAreEachServedAfterItInThe
 }
 
 TEST_F(PageRequests, MovesCountFromTheDateAskedForLastAndAreNeverMergedWithALaterRequest) {
-    ServedForm form(nullptr);
+    ServedForm form;
     Connect(form);
     WriteUserInteger("\\Software\\Hallowerk\\Zorbelin\\Tarvolin", "VORLAGE", vmMonth);
     form.ViewParameters.ViewMode = vmMonth;
@@ -250,8 +250,7 @@ TEST_F(PageRequests, MovesCountFromTheDateAskedForLastAndAreNeverMergedWithALate
     form.served.clear();
     Classes::QueueOnMainThread([&] {
         page.ForwardClicked();
-        TMessage redraw{};
-        form.WMRedrawCalendar(redraw);
+                form.Window().Perform(WM_REDRAWCALENDAR, 0, 0);
         page.ForwardClicked();
     });
     form.RebuildCalendar(D(2007, 5, 20), true);
@@ -262,7 +261,7 @@ TEST_F(PageRequests, MovesCountFromTheDateAskedForLastAndAreNeverMergedWithALate
 }
 
 TEST_F(PageRequests, AFailureWhileAPageIsAppliedIsLoggedAndToldOnceAndTheNextRequestIsServed) {
-    ServedForm form(nullptr);
+    ServedForm form;
     Connect(form);
     form.failLoads = 2;
     form.RebuildCalendar(D(2007, 3, 10), false);
@@ -289,7 +288,7 @@ TEST_F(PageRequests, AFailureWhileAPageIsAppliedIsLoggedAndToldOnceAndTheNextReq
 // the lock no longer than a statement of its own would, the page says it waits, and what was asked
 // for meanwhile comes, in its order, once the lock has ended.
 TEST_F(PageRequests, ALockAnotherProgramKeepsHoldsNeitherAClickNorTheMinuteAndTheClicksAreServedAfterIt) {
-    ServedForm form(nullptr);
+    ServedForm form;
     Connect(form);
     form.ViewParameters.ViewMode = vmMonth;
     WriteUserInteger("\\Software\\Hallowerk\\Zorbelin\\Tarvolin", "VORLAGE", vmMonth);
@@ -339,7 +338,7 @@ TEST_F(PageRequests, TheDaysFirstPageALockHeldUpStillMailsTheBirthdayWhenItComes
     Execute("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Adressnummer, Benutzer) values (" +
             SysUtils::FloatToCText(double(D(2007, 3, 10)), 10, true) + ", " +
             SysUtils::FloatToCText(double(D(2007, 3, 10)), 10, true) + ", 'Geburtstag Oma', 5, 0, 12, 'hans')");
-    ServedForm form(nullptr);
+    ServedForm form;
     Connect(form);
     form.mailOnBirthday = true;
     {
@@ -362,7 +361,7 @@ TEST_F(PageRequests, TheDaysFirstPageALockHeldUpStillMailsTheBirthdayWhenItComes
 
 TEST_F(PageRequests, MissingUserRowIsInsertedOnceWithoutRefresh) {
     Execute("delete from BenutzerEinstellungen");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.CheckUserRefresh();
     EXPECT_EQ(Count("select * from BenutzerEinstellungen where Benutzer = 'hans' and NeedUpdate = false"), 1);
@@ -374,7 +373,7 @@ TEST_F(PageRequests, MissingUserRowIsInsertedOnceWithoutRefresh) {
 }
 
 TEST_F(PageRequests, RefreshFlagRebuildsUntilTheBuildClearsIt) {
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.CheckUserRefresh();
     Execute("update BenutzerEinstellungen set NeedUpdate = true where Benutzer = 'hans'");
@@ -388,7 +387,7 @@ TEST_F(PageRequests, RefreshFlagRebuildsUntilTheBuildClearsIt) {
 
 TEST_F(PageRequests, ADatabaseAnotherProgramHoldsCostsTheMinuteTickAMomentAndTheRefreshComesAfter) {
     Execute("delete from BenutzerEinstellungen");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     {
         auto other = testsupport::HeldLock::ExclusiveDatabase(db + "zorbelin.mde");
@@ -416,14 +415,14 @@ TEST_F(PageRequests, ADatabaseAnotherProgramHoldsCostsTheMinuteTickAMomentAndThe
 
 TEST_F(PageRequests, UserNameWithAQuoteStillFindsItsRow) {
     WriteUserString(kZorbelin, "BENUTZER", "o'brien");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.CheckUserRefresh();
     EXPECT_EQ(Count("select * from BenutzerEinstellungen where Benutzer = 'o''brien'"), 1);
 }
 
 TEST_F(PageRequests, ClosedDatabaseMakesTheMinuteTickDoNothing) {
-    TForm1 form(nullptr);
+    TProgram form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(dir.str() + "nowhere/"));
     form.DayClock().Minute();
     form.DayClock().Minute();
@@ -431,17 +430,17 @@ TEST_F(PageRequests, ClosedDatabaseMakesTheMinuteTickDoNothing) {
 }
 
 TEST_F(PageRequests, RedrawMessageAsksForTodaysPageWithoutWaiting) {
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.ViewParameters.CalendarDate = D(2006, 1, 1);
-    form.Perform(WM_REDRAWCALENDAR);
+    form.Window().Perform(WM_REDRAWCALENDAR);
     EXPECT_EQ(form.BuildCount(), 1);
     Finish(form);
     EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 3, 10)));
 }
 
 TEST_F(PageRequests, UserIsTheStoredNameElseTheComputersNameWhichIsThenStored) {
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.GetCalendarUser(), "hans");
     WriteUserString(kZorbelin, "BENUTZER", "");
     char name[255];
@@ -456,7 +455,7 @@ TEST_F(PageRequests, UserIsTheStoredNameElseTheComputersNameWhichIsThenStored) {
 // their next use, with no settings dialog in between.
 TEST_F(PageRequests, AUserAnotherProgramStoresIsTheOneOfTheNextPageRowAndReminder) {
     Execute("delete from BenutzerEinstellungen");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.CheckUserRefresh();
     EXPECT_EQ(form.GetCalendarUser(), "hans");
@@ -482,8 +481,7 @@ TEST_F(PageRequests, AUserAnotherProgramStoresIsTheOneOfTheNextPageRowAndReminde
     ASSERT_EQ(form.Reminders().Open().size(), 1u);
     EXPECT_EQ(form.Reminders().Open()[0]->AlarmHtml()->Strings(2), "Termin von bob");
 
-    TMessage redraw{};
-    form.WMRedrawCalendar(redraw);
+        form.Window().Perform(WM_REDRAWCALENDAR, 0, 0);
     ASSERT_NE(form.RunningBuilder(), nullptr);
     EXPECT_EQ(form.RunningBuilder()->Request.User, "bob");
     Finish(form);
@@ -493,7 +491,7 @@ TEST_F(PageRequests, AUserAnotherProgramStoresIsTheOneOfTheNextPageRowAndReminde
 
 TEST_F(PageRequests, AFailedBuildIsExplainedOnceAndLogged) {
     Execute("drop table termine");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     for (int i = 0; i < 3; ++i) {
         form.RebuildCalendar(SysUtils::Date(), true);
@@ -509,7 +507,7 @@ TEST_F(PageRequests, AFailedBuildIsExplainedOnceAndLogged) {
 TEST_F(PageRequests, AWriteProtectedDatabaseIsOnlyReadWithoutAMessage) {
     const std::string file = db + "zorbelin.mde";
     std::filesystem::permissions(file, std::filesystem::perms(0444));
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     {
         // SQLite opens a file it may not write for reading only, as it does for a user.
@@ -540,7 +538,7 @@ TEST_F(PageRequests, HugeValuesCostThePageAndTheRemindersNeitherTimeNorMemoryAnd
                 ", " + SysUtils::FloatToCText(double(D(2007, 3, 10, 11)), 10, true) + ", 'hans', 1, " +
                 std::to_string(kHuge) + ")");
     Execute("alter table termine add column Notes TEXT GENERATED ALWAYS AS (printf('%.*c', NotesSeed, 'x'))");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.SetAlarmsPresent(true);
     const long long before = PeakBytes();
@@ -576,7 +574,7 @@ TEST_F(PageRequests, HugeValuesCostThePageAndTheRemindersNeitherTimeNorMemoryAnd
 TEST_F(PageRequests, TablesTurnedIntoViewsAreNamedAsTheCauseAndTheStoppedRemindersAreToldOnce) {
     Execute("insert into termine (Subject, StartTime, Benutzer, Alarm) values ('Zahnarzt', " +
             SysUtils::FloatToCText(double(D(2007, 3, 10, 11)), 10, true) + ", 'hans', 1)");
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     // A colleague puts a view where the users' table was: the page shows, its refresh flag cannot
     // be cleared.
@@ -616,7 +614,7 @@ TEST_F(PageRequests, TablesTurnedIntoViewsAreNamedAsTheCauseAndTheStoppedReminde
 }
 
 TEST_F(PageRequests, OneMessageShowsAtATimeAndOneShownOrWaitingIsNotToldAgain) {
-    TForm1 form(nullptr);
+    TProgram form;
     std::size_t shownWhileOpen = 0;
     bool first = true;
     Dialogs::SetDialogAnswerer([&](TModalDialog& d) {

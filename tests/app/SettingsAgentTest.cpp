@@ -162,12 +162,12 @@ private:
 };
 
 // The main window with that character.
-class AgentForm : public TForm1 {
+class AgentForm : public TProgram {
 public:
     explicit AgentForm(std::shared_ptr<FakeServer> server)
-        : TForm1(nullptr, [server](ICharacterOwner& owner) { return std::make_unique<ServerCharacter>(owner, server); }) {}
+        : TProgram([server](ICharacterOwner& owner) { return std::make_unique<ServerCharacter>(owner, server); }) {}
     // Its builds end before the window below it is taken apart.
-    ~AgentForm() override { BeforeDestruction(); }
+    ~AgentForm() override { EndThreads(); }
     ServerCharacter& character = static_cast<ServerCharacter&>(Character());
     bool& installed = character.installed;
     bool& used = character.used;

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(SettingsMenu, DialogOpensInTheCornerAndItsChangesRebuildThePage) {
-    CountingForm form(nullptr);
+    CountingForm form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     form.SetAlarmsPresent(true);
     const int builds = form.BuildCount();
@@ -64,7 +64,7 @@ TEST_F(SettingsMenu, DialogOpensInTheCornerAndItsChangesRebuildThePage) {
 }
 
 TEST_F(SettingsMenu, ClosingWithoutAnyAnswerStillKeepsWhatWasWritten) {
-    CountingForm form(nullptr);
+    CountingForm form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     Dialogs::SetDialogAnswerer([&](TModalDialog& d) {
         auto* settings = dynamic_cast<TEinstellungen*>(d.Form());
@@ -81,7 +81,7 @@ TEST_F(SettingsMenu, ClosingWithoutAnyAnswerStillKeepsWhatWasWritten) {
 
 TEST_F(SettingsMenu, FadeModeSwitchesAtOnceAndTheWindowTakesTheDialogsChanges) {
     WriteUserInteger(kTarvolin, "TransparenzOnActiveWindow", 1);
-    CountingForm form(nullptr);
+    CountingForm form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     form.ViewParameters.FadeOnActivation = true;
     bool fadeOnActivationMeanwhile = true;
@@ -120,7 +120,7 @@ TEST_F(SettingsMenu, FontPickerOpensBesideTheDialogWithTheStoredFontSelected) {
     // Stored as a person might have typed it; the family is installed as "DejaVu Sans".
     WriteUserString(kTarvolin, "Font", "dejavu sans");
     WriteUserInteger(kTarvolin, "FontSize", 11);
-    CountingForm form(nullptr);
+    CountingForm form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     TRect settingsPlace, pickerPlace;
     AnsiString selected, shownName;
@@ -215,7 +215,7 @@ TEST_F(SettingsMenu, EveryMissingSettingMeansTheSameToTheProgramAndTheDialog) {
     // character, the birthday mail, and the window's own copies.
     freshKey();
     std::map<std::string, std::string> used;
-    CountingForm form(nullptr);
+    CountingForm form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     form.RebuildCalendar(SysUtils::Date(), true);
     const ViewParameters& v = form.ViewParameters;
@@ -325,14 +325,14 @@ TEST_F(SettingsMenu, EveryNumberOutsideItsRangeMeansTheSameToTheProgramAndTheDia
         writeAll();
         std::map<std::string, int> used;
         {
-            CountingForm form(nullptr);
+            CountingForm form;
             form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
             form.RebuildCalendar(SysUtils::Date(), true);
             used["VORLAGE"] = form.ViewParameters.ViewMode;
             used["FontSize"] = form.ViewParameters.FontSize;
             used["CharacterSayTimeAll"] = form.Character().SayTimeInterval;
             form.Frame().SetFrameVisible(false);
-            used["Alpha"] = WinUser::WindowOpacity(form.Handle());
+            used["Alpha"] = WinUser::WindowOpacity(form.Window().Handle());
         }
         int low = 0, high = 0;
         Fadeing::ReadLimits(low, high);
@@ -376,9 +376,9 @@ TEST_F(SettingsMenu, AHintShownInTheDialogLeavesTheProgramsEndClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // As the program makes its window: the application owns and frees it.
-            auto* form = new CountingForm(Application);
-            Application->SetMainForm(form);
+            // As the program runs: its window is the main form, and the program ends after the loop.
+            auto* form = new CountingForm();
+            Application->SetMainForm(&form->Window());
             Application->ShowMainForm = false;
             form->ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
             AnsiString hint;
@@ -396,6 +396,7 @@ TEST_F(SettingsMenu, AHintShownInTheDialogLeavesTheProgramsEndClean) {
             form->Tray().Einstellungen1->Click();
             Application->Terminate();
             Application->Run();
+            delete form;
             std::_Exit(hint == "Schreiben Sie hier Ihren Witz/Spruch oder Ansage hinein" && Application->ComponentCount() == 0 && !Application->HintWindow() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -26,7 +26,7 @@ const char* const kTarvolin = "\\Software\\Hallowerk\\Zorbelin\\Tarvolin";
 class Speech : public AppTest {
 protected:
     FakeAgentInstallation agent;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TProgram> form;
     std::vector<std::string> messages;
 
     void SetUp() override {
@@ -38,7 +38,7 @@ protected:
             messages.push_back(d.Text());
             d.Press(d.Buttons().empty() ? "OK" : d.Buttons().front());
         });
-        form = std::make_unique<TForm1>(nullptr);
+        form = std::make_unique<TProgram>();
         form->Character().SayTimeEnabled = true;
     }
     void TearDown() override {
@@ -247,11 +247,11 @@ TEST_F(Speech, TodaysAppointmentsAreAnnouncedThroughTheTimerWithTheirIntroductio
     WriteUserString(kTarvolin, "SBAgentAppointments", "Heute:");
     form->Character().AnnounceIntroPending = true;
     form->SetAnnouncePending(true);
-    form->SetAnnouncementText("");
+    form->Character().SetAnnouncementText("");
     EXPECT_FALSE(form->TreadSyncTimer1->Enabled());
 
     // Handed over by the page builder's thread: nothing happens there.
-    std::thread builder([&] { form->SetAnnouncementText("09:00 Uhr - Zahnarzt\r\nTeam"); });
+    std::thread builder([&] { form->Character().SetAnnouncementText("09:00 Uhr - Zahnarzt\r\nTeam"); });
     builder.join();
     EXPECT_TRUE(agent.log->calls.empty());
     ASSERT_TRUE(WaitUntil([&] { return agent.log->With("Speak").size() == 3; }, 5000));
@@ -266,7 +266,7 @@ TEST_F(Speech, TodaysAppointmentsAreAnnouncedThroughTheTimerWithTheirIntroductio
     form->Character().SaveAndUnload();
     WriteUserInteger(kTarvolin, "CharacterUsed", 0);
     form->SetAnnouncePending(true);
-    form->SetAnnouncementText("Später");
+    form->Character().SetAnnouncementText("Später");
     ASSERT_TRUE(WaitUntil([&] { return !form->TreadSyncTimer1->Enabled(); }, 5000));
     EXPECT_TRUE(Said().empty());
     EXPECT_FALSE(form->AnnouncePending());

@@ -25,7 +25,7 @@ protected:
         db = LayOutDatabase();
         WriteUserString(kZorbelin, "BENUTZER", "hans");
     }
-    void Connect(TForm1& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
+    void Connect(TProgram& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
 };
 } // namespace
 
@@ -60,7 +60,7 @@ TEST_F(Splash, SitsInTheCornerOfTheWorkAreaAndTurnsTranslucentAfterATenthOfASeco
 }
 
 TEST_F(Splash, ReportsCountUpOnTheBarUntilTheFirstPageRemovesTheSplash) {
-    TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+    TProgram form(nullptr, new TSplashScreen(nullptr));
     Connect(form);
     TSplashScreen*& SplashScreen = form.SplashScreen;
     EXPECT_EQ(SplashScreen->Label2->Caption(), std::string("Version ") + ZB_PROJECT_VERSION);
@@ -109,7 +109,7 @@ TEST_F(Splash, ReportsCountUpOnTheBarUntilTheFirstPageRemovesTheSplash) {
 TEST_F(Splash, AboutBoxShowsPictureAndVersionOnlyAndSurvivesAWaitedBuild) {
     // Nothing but the click below ends the box: no dialog answerer, no key.
     Dialogs::SetDialogAnswerer(nullptr);
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     std::vector<std::string> seen;
     TTimer click(nullptr);
@@ -141,7 +141,7 @@ TEST_F(Splash, AboutBoxShowsPictureAndVersionOnlyAndSurvivesAWaitedBuild) {
     EXPECT_EQ(seen[3], "<P align=\"center\"><FONT color=\"#FFFFFF\" face=\"Tahoma\" FONT size=\"8\">Version ");
     // The version the build gave the program, as its version label reads it.
     EXPECT_EQ(seen[4], ZB_PROJECT_VERSION);
-    EXPECT_EQ(form.fshVersionLabel1->Caption(), std::string("Version: ") + ZB_PROJECT_VERSION);
+    EXPECT_EQ(form.Window().fshVersionLabel1->Caption(), std::string("Version: ") + ZB_PROJECT_VERSION);
     EXPECT_EQ(seen[5], "<br>");
     EXPECT_EQ(seen[6].substr(seen[6].size() - 11), "</FONT></P>");
     EXPECT_EQ(form.AboutBox(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(Splash, AboutBoxShowsPictureAndVersionOnlyAndSurvivesAWaitedBuild) {
 // box's window, as the window system sends it.
 TEST_F(Splash, EscapeClosesTheAboutBox) {
     Dialogs::SetDialogAnswerer(nullptr);
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     TTimer escape(nullptr), rescue(nullptr);
     for (TTimer* t : {&escape, &rescue}) t->SetEnabled(false);
@@ -191,7 +191,7 @@ TEST_F(Splash, EscapeClosesTheAboutBox) {
 
 TEST_F(Splash, AboutBoxHeadingIsNotCrossedByALine) {
     Dialogs::SetDialogAnswerer(nullptr);
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     QImage shot;
     TTimer click(nullptr);

@@ -59,7 +59,7 @@ class DatabaseFolder : public AppTest {};
 
 TEST_F(DatabaseFolder, UserFolderWithoutDelimiterGetsOneAndIsWrittenBack) {
     const std::string folder = LayOutDatabase("zb");
-    TForm1 form(nullptr);
+    TProgram form;
     const std::string withoutDelimiter = folder.substr(0, folder.size() - 1);
     EXPECT_TRUE(form.Startup().ConnectDatabase(withoutDelimiter));
     EXPECT_EQ(form.Startup().DatabaseFolder(), folder);
@@ -70,7 +70,7 @@ TEST_F(DatabaseFolder, UserFolderWithoutDelimiterGetsOneAndIsWrittenBack) {
 TEST_F(DatabaseFolder, MachineFolderServesWhenTheUserHasNoneAndIsNormalised) {
     const std::string folder = LayOutDatabase("machine");
     WriteMachineDbPath(folder.substr(0, folder.size() - 1));
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_TRUE(form.Startup().ConnectDatabase(""));
     EXPECT_EQ(form.Startup().DatabaseFolder(), folder);
     EXPECT_EQ(ReadUserString(kZorbelin, "DBPATH"), folder);
@@ -79,7 +79,7 @@ TEST_F(DatabaseFolder, MachineFolderServesWhenTheUserHasNoneAndIsNormalised) {
 
 TEST_F(DatabaseFolder, MachineSettingsAreOnlyRead) {
     const std::string folder = LayOutDatabase("zb");
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.Startup().ResolveDatabasePath(folder), folder);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "registry" / "HKEY_LOCAL_MACHINE.reg"));
 }
@@ -87,14 +87,14 @@ TEST_F(DatabaseFolder, MachineSettingsAreOnlyRead) {
 TEST_F(DatabaseFolder, UserFolderWinsOverTheMachineFolder) {
     const std::string user = LayOutDatabase("user");
     WriteMachineDbPath(LayOutDatabase("machine"));
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.Startup().ResolveDatabasePath(user), user);
 }
 
 TEST_F(DatabaseFolder, NothingFoundAndNoTakesTheFolderBesideTheProgram) {
     const std::string beside = LayOutDatabase("program/DB");
     presses = {"Nein"};
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_TRUE(form.Startup().ConnectDatabase(""));
     EXPECT_EQ(form.Startup().DatabaseFolder(), beside);
     ASSERT_EQ(dialogs.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(DatabaseFolder, NothingFoundAndNoTakesTheFolderBesideTheProgram) {
 TEST_F(DatabaseFolder, NothingAnywhereKeepsTheUsersSettingAndSaysSo) {
     WriteUserString(kZorbelin, "DBPATH", "/media/stick/zb/");
     presses = {"Nein", "OK"};
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.Startup().ResolveDatabasePath("/media/stick/zb/"), "");
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[1].text, "Die angegebene Datenbank existiert nicht!");
@@ -118,7 +118,7 @@ TEST_F(DatabaseFolder, YesLetsTheUserChooseTheFile) {
     const std::string chosen = LayOutDatabase("elsewhere");
     presses = {"Ja", "Öffnen"};
     chosenFile = chosen + "zorbelin.mde";
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_TRUE(form.Startup().ConnectDatabase(""));
     EXPECT_EQ(form.Startup().DatabaseFolder(), chosen);
     ASSERT_EQ(dialogs.size(), 2u);
@@ -130,7 +130,7 @@ TEST_F(DatabaseFolder, TheChooserOpensWhereTheDatabaseWasLookedForElseBesideTheP
     dir.write("leer/notiz.txt", "");
     // Each time: the question, the chooser cancelled, the question again, no sample beside the program.
     presses = {"Ja", "Abbrechen", "Nein", "OK", "Ja", "Abbrechen", "Nein", "OK"};
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.Startup().ResolveDatabasePath(dir.str() + "leer/"), "");
     EXPECT_EQ(form.Startup().ResolveDatabasePath(dir.str() + "gone/"), "");
     ASSERT_EQ(dialogs.size(), 8u);
@@ -144,7 +144,7 @@ TEST_F(DatabaseFolder, TheChooserOpensWhereTheDatabaseWasLookedForElseBesideTheP
 TEST_F(DatabaseFolder, CancelledChoiceGoesBackToTheQuestionWithoutClaims) {
     const std::string beside = LayOutDatabase("program/DB");
     presses = {"Ja", "Abbrechen", "Nein"};
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_TRUE(form.Startup().ConnectDatabase(""));
     EXPECT_EQ(form.Startup().DatabaseFolder(), beside);
     std::vector<std::string> texts;
@@ -156,13 +156,13 @@ TEST_F(DatabaseFolder, CancelledChoiceGoesBackToTheQuestionWithoutClaims) {
 
 TEST_F(DatabaseFolder, StartWithoutAnyDatabaseEndsWithCodeOne) {
     presses = {"Nein", "OK", "OK"};
-    TForm1 form(nullptr);
-    form.FormCreate(&form);
+    TProgram form;
+    form.Start();
     EXPECT_EQ(form.Startup().ExitCode, 1);
     ASSERT_EQ(dialogs.size(), 3u);
     EXPECT_EQ(dialogs[2].text, "Leider konnte keine Verbindung zur Datenbank hergestellt werden");
     EXPECT_FALSE(form.ADOConnection1->Connected());
-    EXPECT_EQ(form.WebBrowser, nullptr);
+    EXPECT_EQ(form.Window().WebBrowser, nullptr);
 }
 
 TEST_F(DatabaseFolder, ABrokenDatabaseIsExplainedNeverRememberedAndLeadsBackToTheQuestion) {
@@ -171,7 +171,7 @@ TEST_F(DatabaseFolder, ABrokenDatabaseIsExplainedNeverRememberedAndLeadsBackToTh
     WriteUserString(kZorbelin, "DBPATH", broken);
     const std::string beside = LayOutDatabase("program/DB");
     presses = {"OK", "Nein"};
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_TRUE(form.Startup().ConnectDatabase(broken));
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].text.rfind("Leider konnte keine Verbindung zur Datenbank hergestellt werden\n"
@@ -191,8 +191,8 @@ TEST_F(DatabaseFolder, WhenNoOfferedDatabaseOpensNothingIsRememberedAndTheStartE
     dir.write("program/DB/zorbelin.mde", "kein SQLite");
     // Broken; the question; the sample, broken too; the question again; the sample once more.
     presses = {"OK", "Nein", "OK", "Nein", "OK"};
-    TForm1 form(nullptr);
-    form.FormCreate(&form);
+    TProgram form;
+    form.Start();
     EXPECT_EQ(form.Startup().ExitCode, 1);
     ASSERT_EQ(dialogs.size(), 5u);
     // In German throughout, with the file the user has to look at.
@@ -210,7 +210,7 @@ TEST_F(DatabaseFolder, ADamagedSettingsFileKeepsTheDatabaseFolderAndTellsTheUser
     dir.write("registry/HKEY_CURRENT_USER.reg",
               "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin]\n\"DBPATH\"=\"" + folder +
                   "\"\n\"BENUTZER\"=\"an");
-    TForm1 form(nullptr);
+    TProgram form;
     const std::string path = ReadUserString(kZorbelin, "DBPATH");
     EXPECT_EQ(path, folder);
     EXPECT_TRUE(form.Startup().ConnectDatabase(path));
@@ -226,7 +226,7 @@ TEST_F(DatabaseFolder, OneForeignByteInTheSettingsGarblesNoOtherValueAndTheFileI
     const std::string original = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin]\n\"DBPATH\"=\"" +
                                  folder + "\"\n\"BENUTZER\"=\"J\xFCrgen\"\n";
     dir.write("registry/HKEY_CURRENT_USER.reg", original);
-    TForm1 form(nullptr);
+    TProgram form;
     const std::string path = ReadUserString(kZorbelin, "DBPATH");
     EXPECT_EQ(path, folder);
     // Connecting writes the settings: the other values stay as they were, the foreign one is UTF-8 now.
@@ -247,7 +247,7 @@ TEST_F(DatabaseFolder, ASettingAnotherProgramKeepsLockedIsReadAtOnceAndToldOnlyW
     const std::string folder = LayOutDatabase("zb");
     const std::string file = dir.file("registry/HKEY_CURRENT_USER.reg");
     testsupport::PendingClock clock;
-    TForm1 form(nullptr);
+    TProgram form;
     auto other = testsupport::HeldLock::Flock(file + ".lock");
     ASSERT_TRUE(other.Held());
     EXPECT_TRUE(form.Startup().ConnectDatabase(folder));
@@ -265,7 +265,7 @@ TEST_F(DatabaseFolder, ASettingAnotherProgramKeepsLockedIsReadAtOnceAndToldOnlyW
     // Still held up at the end, it goes to the debug log.
     EXPECT_TRUE(form.Startup().ConnectDatabase(folder));
     TCloseAction action = caHide;
-    form.FormClose(&form, action);
+    form.Window().OnClose(&form.Window(), action);
     Application->ProcessMessages();
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dir.read("temp/tarvolindebug.log").find("Die Einstellungsdatei \"" + file + "\" war beim Beenden von "
@@ -289,12 +289,12 @@ TEST_F(DatabaseFolder, AReadOnlyDatabaseIsOnlyReadWithoutAMessageAndTheLogSaysSo
     std::filesystem::permissions(dir.path() / "readonly", std::filesystem::perms(0555));
     {
         testsupport::ScopedUserFileRights user;   // the main thread meets the folder as a user does
-        TForm1 form(nullptr);
-        form.FormCreate(&form);
+        TProgram form;
+        form.Start();
         EXPECT_EQ(form.Startup().ExitCode, -1);
         EXPECT_TRUE(form.ADOConnection1->ReadOnly());
-        ASSERT_TRUE(WaitUntil([&] { return form.WebBrowser && !form.WebBrowser->Busy() &&
-                                           form.WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0; }, 60000));
+        ASSERT_TRUE(WaitUntil([&] { return form.Window().WebBrowser && !form.Window().WebBrowser->Busy() &&
+                                           form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0; }, 60000));
         // The page shows the appointments, and the rebuild after the window settled comes too.
         EXPECT_TRUE(WaitUntil([&] { return form.BuildCount() >= 2 && !form.Frame().ResizeTimer->Enabled(); }));
         Application->ProcessMessages();
@@ -327,13 +327,13 @@ protected:
         AppTest::TearDown();
     }
     // The window of the test, started with the splash the program starts with.
-    TForm1* window = nullptr;
+    TProgram* window = nullptr;
     std::string SplashText() const {
         return window && window->SplashScreen ? window->SplashScreen->Message->Caption() : std::string();
     }
-    static bool PageShown(TForm1& form) {
-        return WaitUntil([&] { return form.WebBrowser && !form.WebBrowser->Busy() &&
-                                      form.WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0; }, 60000);
+    static bool PageShown(TProgram& form) {
+        return WaitUntil([&] { return form.Window().WebBrowser && !form.Window().WebBrowser->Busy() &&
+                                      form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0; }, 60000);
     }
 };
 
@@ -356,9 +356,9 @@ TEST_F(DatabaseAway, ALockLongerThanTheStartOnceWaitedIsWaitedOutWithTheEventsRu
         if (other.Held() && saidWhy && now - taken > std::chrono::seconds(6)) other.Release();
     };
     watch.SetEnabled(true);
-    TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+    TProgram form(nullptr, new TSplashScreen(nullptr));
     window = &form;
-    form.FormCreate(&form);
+    form.Start();
     EXPECT_EQ(form.Startup().ExitCode, -1);
     EXPECT_TRUE(saidWhy);
     EXPECT_FALSE(other.Held());
@@ -385,9 +385,9 @@ TEST_F(DatabaseAway, AStoredFolderThatAppearsAfterAWhileIsWaitedFor) {
         }
     };
     watch.SetEnabled(true);
-    TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+    TProgram form(nullptr, new TSplashScreen(nullptr));
     window = &form;
-    form.FormCreate(&form);
+    form.Start();
     EXPECT_EQ(form.Startup().ExitCode, -1);
     EXPECT_TRUE(saidWhy);
     EXPECT_EQ(form.Startup().DatabaseFolder(), folder);
@@ -401,7 +401,7 @@ TEST_F(DatabaseAway, AFolderAwayPastTheLimitIsAskedAboutAndTheSampleTakenDoesNot
     const std::string folder = dir.str() + "netz/zb/";
     WriteUserString(kZorbelin, "DBPATH", folder);
     presses = {"Nein"};
-    TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+    TProgram form(nullptr, new TSplashScreen(nullptr));
     window = &form;
     form.Startup().DatabaseWaitLimit = std::chrono::milliseconds(300);
     EXPECT_TRUE(form.Startup().ConnectDatabase(folder));
@@ -419,10 +419,10 @@ TEST_F(DatabaseAway, ALockPastTheLimitAsksWhetherToWaitOnAndNeverClaimsNoConnect
     ASSERT_TRUE(other.Held());
     // Wait on once, then end.
     presses = {"Ja", "Nein", "OK", "OK"};
-    TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+    TProgram form(nullptr, new TSplashScreen(nullptr));
     window = &form;
     form.Startup().DatabaseWaitLimit = std::chrono::milliseconds(300);
-    form.FormCreate(&form);
+    form.Start();
     EXPECT_EQ(form.Startup().ExitCode, 0);
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(form.ADOConnection1->Connected());
@@ -452,7 +452,7 @@ protected:
         WriteUserString(kZorbelin, "DBPATH", odd);
         const std::string beside = LayOutDatabase("program/DB");
         presses = {"OK", "Nein"};
-        TForm1 form(nullptr, nullptr, new TSplashScreen(nullptr));
+        TProgram form(nullptr, new TSplashScreen(nullptr));
         form.Startup().DatabaseWaitLimit = std::chrono::milliseconds(2000);
         bool waited = false;
         TTimer watch(nullptr);
@@ -462,7 +462,7 @@ protected:
                 waited = true;
         };
         watch.SetEnabled(true);
-        form.FormCreate(&form);
+        form.Start();
         watch.SetEnabled(false);
         EXPECT_EQ(form.Startup().ExitCode, -1);
         EXPECT_FALSE(waited);
@@ -498,7 +498,7 @@ class DebugLog : public AppTest {};
 
 TEST_F(DebugLog, FirstWriteOfARunEmptiesTheFileLaterOnesAppendEachAsALine) {
     dir.write("temp/tarvolindebug.log", "xyz");
-    TForm1 form(nullptr);
+    TProgram form;
     form.WriteDebugLog("abc");
     EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "abc\n");
     form.WriteDebugLog("def");
@@ -508,7 +508,7 @@ TEST_F(DebugLog, FirstWriteOfARunEmptiesTheFileLaterOnesAppendEachAsALine) {
 // A cause that lasts (a settings folder that stays full, met at every tick) is written once while it
 // says the same; each line ends with its newline, so the next one starts on its own.
 TEST_F(DebugLog, ACauseThatLastsIsWrittenOnceUntilItSaysSomethingElse) {
-    TForm1 form(nullptr);
+    TProgram form;
     const std::string full = "LoadDesign - Fehler -> Die Datei \"/home/u/.config/zorbelin/HKEY_CURRENT_USER.reg\" kann "
                              "nicht geschrieben werden: auf dem Datenträger ist kein Platz mehr frei.";
     for (int tick = 0; tick < 22; ++tick) {
@@ -525,7 +525,7 @@ TEST_F(DebugLog, ACauseThatLastsIsWrittenOnceUntilItSaysSomethingElse) {
 
 TEST_F(DebugLog, AFailedFirstOpenStillMakesTheNextWriteAppend) {
     std::filesystem::remove_all(dir.path() / "temp");
-    TForm1 form(nullptr);
+    TProgram form;
     form.WriteDebugLog("lost");
     std::filesystem::create_directories(dir.path() / "temp");
     dir.write("temp/tarvolindebug.log", "old");
@@ -534,7 +534,7 @@ TEST_F(DebugLog, AFailedFirstOpenStillMakesTheNextWriteAppend) {
 }
 
 TEST_F(DebugLog, IsTheUsersAloneAndNeverFollowsALinkOrTakesAnotherUsersFile) {
-    TForm1 form(nullptr);
+    TProgram form;
     form.WriteDebugLog("eins");
     const auto log = dir.path() / "temp" / "tarvolindebug.log";
     EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
@@ -550,7 +550,7 @@ TEST_F(DebugLog, IsTheUsersAloneAndNeverFollowsALinkOrTakesAnotherUsersFile) {
     std::filesystem::remove(log);
     dir.write("elsewhere.txt", "fremd");
     std::filesystem::create_symlink(dir.path() / "elsewhere.txt", log);
-    TForm1 second(nullptr);
+    TProgram second(nullptr);
     second.WriteDebugLog("drei");
     EXPECT_EQ(dir.read("elsewhere.txt"), "fremd");
     EXPECT_TRUE(std::filesystem::is_symlink(log));
@@ -560,7 +560,7 @@ TEST_F(DebugLog, IsTheUsersAloneAndNeverFollowsALinkOrTakesAnotherUsersFile) {
         std::filesystem::remove(log);
         dir.write("temp/tarvolindebug.log", "seins");
         ASSERT_EQ(chown(log.c_str(), 4242, 4242), 0);
-        TForm1 third(nullptr);
+        TProgram third(nullptr);
         third.WriteDebugLog("vier");
         EXPECT_EQ(dir.read("temp/tarvolindebug.log"), "seins");
     }
@@ -569,13 +569,13 @@ TEST_F(DebugLog, IsTheUsersAloneAndNeverFollowsALinkOrTakesAnotherUsersFile) {
 TEST_F(DebugLog, FolderIsTempThenTmpdirThenTheUsersRuntimeFolderThenTmp) {
     testsupport::ScopedEnv tmpdir{"TMPDIR", "/var/tmpdir"};
     testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", "/run/user/4242"};
-    EXPECT_EQ(TForm1(nullptr).TempDir, dir.str() + "temp/");
+    EXPECT_EQ(TProgram().TempDir, dir.str() + "temp/");
     unsetenv("TEMP");
-    EXPECT_EQ(TForm1(nullptr).TempDir, "/var/tmpdir/");
+    EXPECT_EQ(TProgram().TempDir, "/var/tmpdir/");
     unsetenv("TMPDIR");
-    EXPECT_EQ(TForm1(nullptr).TempDir, "/run/user/4242/");
+    EXPECT_EQ(TProgram().TempDir, "/run/user/4242/");
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(TForm1(nullptr).TempDir, "/tmp/");
+    EXPECT_EQ(TProgram().TempDir, "/tmp/");
 }
 
 class Greeting : public AppTest {};
@@ -585,7 +585,7 @@ TEST_F(Greeting, DependsOnTheHour) {
     WriteUserString(kTarvolin, "SPAgentHalloMittag", "Mahlzeit");
     WriteUserString(kTarvolin, "SPAgentHallo", "Hallo|Guten Tag");
     WriteUserString(kTarvolin, "SPAgentHalloAbend", "Guten Abend");
-    TForm1 form(nullptr);
+    TProgram form;
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "Hallo"},         {1, "Hallo"},          {2, "Guten Morgen"}, {11, "Guten Morgen"},
         {12, "Mahlzeit"},     {13, "Hallo|Guten Tag"}, {17, "Hallo|Guten Tag"}, {18, "Hallo"},
@@ -595,7 +595,7 @@ TEST_F(Greeting, DependsOnTheHour) {
 
 TEST_F(Greeting, AMissingTextIsTheDialogsAndAnEmptyOneGivesHallo) {
     WriteUserString(kTarvolin, "SPAgentHalloFrueh", "");
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.Character().Greeting(8), "Hallo");
     EXPECT_EQ(form.Character().Greeting(12), "Mahlzeit");
     EXPECT_EQ(form.Character().Greeting(20), "Guten Abend");
@@ -608,19 +608,19 @@ TEST_F(Greeting, IsSpokenAtStartOnlyWhenTheCharacterIsThere) {
     now = D(2007, 3, 10, 18.5);
     // It comes once the first page has been shown.
     {
-        CountingForm form(nullptr);
+        CountingForm form;
         form.agentInstalled = true;
-        form.FormCreate(&form);
-        form.Show();
+        form.Start();
+        form.Window().Show();
         EXPECT_TRUE(WaitUntil([&] { return !form.spoken.empty(); }, 60000));
         EXPECT_EQ(form.spoken, (std::vector<std::string>{"Hallo"}));
     }
     now = D(2007, 3, 10, 20);
-    CountingForm form(nullptr);
-    form.FormCreate(&form);
-    form.Show();
-    ASSERT_TRUE(WaitUntil([&] { return form.WebBrowser && form.WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0 &&
-                                       !form.WebBrowser->Busy(); }, 60000));
+    CountingForm form;
+    form.Start();
+    form.Window().Show();
+    ASSERT_TRUE(WaitUntil([&] { return form.Window().WebBrowser && form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0 &&
+                                       !form.Window().WebBrowser->Busy(); }, 60000));
     Application->ProcessMessages();
     EXPECT_TRUE(form.spoken.empty());
 }
@@ -640,10 +640,10 @@ TEST_F(Greeting, ComesBeforeTheDaysAppointmentsAreAnnounced) {
                          SysUtils::FloatToCText(double(D(2007, 3, 10, 20)), 10, true) + ", 'Abendessen', 0, 0, 'alle')");
         c.Execute();
     }
-    CountingForm form(nullptr);
+    CountingForm form;
     form.agentInstalled = true;
-    form.FormCreate(&form);
-    form.Show();
+    form.Start();
+    form.Window().Show();
     const auto said = [&](const std::string& text) {
         return std::find(form.spoken.begin(), form.spoken.end(), text) != form.spoken.end();
     };

@@ -16,7 +16,7 @@ protected:
 } // namespace
 
 TEST_F(TaskMenu, TheMainMenuOpensTheWindowModallyOverTheCalendarsDatabase) {
-    CountingForm form(nullptr);
+    CountingForm form;
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(LayOutDatabase()));
     bool open = false;
     bool itemEnabled = true;

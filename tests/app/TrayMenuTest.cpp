@@ -59,7 +59,7 @@ protected:
         if (AppEvnts::ApplicationMinimized()) AppEvnts::RestoreApplication();
         AppTest::TearDown();
     }
-    void Connect(TForm1& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
+    void Connect(TProgram& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
     static std::vector<std::string> Captions(TMenuItem* parent) {
         std::vector<std::string> out;
         for (int i = 0; i < parent->Count(); ++i) out.push_back(parent->Items(i)->Caption());
@@ -69,7 +69,7 @@ protected:
 } // namespace
 
 TEST_F(TrayAndMenu, TipTellsWhetherAlarmsArePresent) {
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(form.Tray().TrayTip(), "Zorbelin!");
     form.SetAlarmsPresent(true);
     EXPECT_EQ(form.Tray().TrayTip(), "Alarme sind vorhanden");
@@ -80,8 +80,8 @@ TEST_F(TrayAndMenu, IconIsAddedWithoutPictureThenGetsIconAndTipAndGoesWithTheWin
     ShellNotify::SetNotificationAreaForTesting(1);
     std::ofstream(ProgramFolder() + "TaskIcon.xpm")
         << "/* XPM */\nstatic const char *t[] = {\n\"1 1 1 1\",\n\". c #2D6FEA\",\n\".\"};\n";
-    auto* form = new TForm1(nullptr);
-    const HWND h = form->Handle();
+    auto* form = new TProgram();
+    const HWND h = form->Window().Handle();
     ASSERT_TRUE(form->Tray().TrayIcon(NIM_ADD));
     NOTIFYICONDATA data;
     ASSERT_TRUE(ShellNotify::FindIcon(h, TrayIconId, data));
@@ -102,47 +102,47 @@ TEST_F(TrayAndMenu, IconIsAddedWithoutPictureThenGetsIconAndTipAndGoesWithTheWin
 
 TEST_F(TrayAndMenu, WithoutANotificationAreaTheStartRunsOnAndTheIconComesOnceTheAreaIsThere) {
     ShellNotify::SetNotificationAreaForTesting(0);
-    CountingForm form(nullptr);
-    form.FormCreate(&form);
+    CountingForm form;
+    form.Start();
     NOTIFYICONDATA data;
-    EXPECT_FALSE(ShellNotify::FindIcon(form.Handle(), TrayIconId, data));
+    EXPECT_FALSE(ShellNotify::FindIcon(form.Window().Handle(), TrayIconId, data));
     EXPECT_TRUE(form.Frame().PlacementLoaded);
     EXPECT_FALSE(form.Frame().FrameVisible);
     // The page covers the window: its background is never painted.
-    EXPECT_EQ(form.Brush()->Style(), bsClear);
+    EXPECT_EQ(form.Window().Brush()->Style(), bsClear);
     // The session starts its area a few seconds later; then the icon follows on its own.
     const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     WaitUntil([&] { return std::chrono::steady_clock::now() >= later; });
-    EXPECT_FALSE(ShellNotify::FindIcon(form.Handle(), TrayIconId, data));
+    EXPECT_FALSE(ShellNotify::FindIcon(form.Window().Handle(), TrayIconId, data));
     ShellNotify::SetNotificationAreaForTesting(1);
-    ASSERT_TRUE(WaitUntil([&] { return ShellNotify::FindIcon(form.Handle(), TrayIconId, data); }));
+    ASSERT_TRUE(WaitUntil([&] { return ShellNotify::FindIcon(form.Window().Handle(), TrayIconId, data); }));
     EXPECT_STREQ(data.szTip, "Zorbelin!");
 }
 
 TEST_F(TrayAndMenu, ClicksOnTheIconBringTheWindowOpenThePlannerOrTheMenu) {
     const std::string planner = LayOutPlanner();
-    TForm1 form(nullptr);
+    TProgram form;
     std::vector<TPoint> popups;
     form.PopupAt = [&](int x, int y) { popups.push_back({x, y}); };
-    form.Show();
-    form.Perform(WM_TRAYICON, TrayIconId, WM_RBUTTONUP);
+    form.Window().Show();
+    form.Window().Perform(WM_TRAYICON, TrayIconId, WM_RBUTTONUP);
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], Forms::GetCursorPos());
 
-    form.Perform(WM_TRAYICON, TrayIconId, WM_LBUTTONDBLCLK);
+    form.Window().Perform(WM_TRAYICON, TrayIconId, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(planner); }, 10000));
     EXPECT_EQ(dir.read("planner.txt"), "");
 
     // A click on the icon of a minimised program brings it back.
     form.Tray().minimieren->Click();
     ASSERT_TRUE(AppEvnts::ApplicationMinimized());
-    form.Perform(WM_TRAYICON, TrayIconId, WM_LBUTTONUP);
+    form.Window().Perform(WM_TRAYICON, TrayIconId, WM_LBUTTONUP);
     EXPECT_FALSE(AppEvnts::ApplicationMinimized());
     EXPECT_EQ(form.Tray().minimieren->Caption(), "Minimieren");
 }
 
 TEST_F(TrayAndMenu, MenuHoldsItsItemsInOrder) {
-    TForm1 form(nullptr);
+    TProgram form;
     EXPECT_EQ(Captions(form.Tray().PopupMenu1->Items()),
               (std::vector<std::string>{"Minimieren", "MS-Agent", "Aufgaben", "Adressen", "Zorbelin!", "Info",
                                         "Optionen", "Beenden"}));
@@ -158,7 +158,7 @@ TEST_F(TrayAndMenu, MenuHoldsItsItemsInOrder) {
 TEST_F(TrayAndMenu, RowsCarryTheirPicturesBesideOneWholeBandWithTheNameRunningUp) {
     // The pictures the build lays beside the program.
     std::filesystem::copy(std::string(ZB_PROGRAM_DIR) + "/Bilder", dir.path() / "program" / "Bilder");
-    TForm1 form(nullptr);
+    TProgram form;
     ASSERT_EQ(form.Tray().ImageList1->Count(), 4);
     EXPECT_EQ(form.Tray().PopupMenu1->Images(), form.Tray().ImageList1);
     form.Tray().SetMenuFont();
@@ -218,7 +218,7 @@ TEST_F(TrayAndMenu, RowsCarryTheirPicturesBesideOneWholeBandWithTheNameRunningUp
 // The user opens the menu and rests on "Info" and "Optionen": "Über", "Hilfe" and "Einstellungen"
 // show their own pictures beside their captions.
 TEST_F(TrayAndMenu, SubmenuItemsShowTheirOwnPictures) {
-    TForm1 form(nullptr);
+    TProgram form;
     std::vector<QImage> submenus;
     QTimer::singleShot(50, [&] {
         QWidget* menu = QApplication::activePopupWidget();
@@ -249,7 +249,7 @@ TEST_F(TrayAndMenu, SubmenuItemsShowTheirOwnPictures) {
 }
 
 TEST_F(TrayAndMenu, HelpAndAddressBookSayWhatIsMissing) {
-    TForm1 form(nullptr);
+    TProgram form;
     form.Tray().Hilfe->Click();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0].text.find("Die Hilfedatei \"zbhelp.chm\" wurde im Programmordner"), std::string::npos);
@@ -282,30 +282,30 @@ TEST_F(TrayAndMenu, HelpAndAddressBookSayWhatIsMissing) {
 }
 
 TEST_F(TrayAndMenu, MainWindowCarriesItsSizeLimitVersionAndHintWindow) {
-    TForm1 form(nullptr);
-    form.SetBounds(0, 0, 100, 100);
-    EXPECT_EQ(form.Width(), 250);
-    EXPECT_EQ(form.Height(), 400);
-    EXPECT_EQ(form.fshVersionLabel1->Caption(), std::string("Version: ") + ZB_PROJECT_VERSION);
+    TProgram form;
+    form.Window().SetBounds(0, 0, 100, 100);
+    EXPECT_EQ(form.Window().Width(), 250);
+    EXPECT_EQ(form.Window().Height(), 400);
+    EXPECT_EQ(form.Window().fshVersionLabel1->Caption(), std::string("Version: ") + ZB_PROJECT_VERSION);
     TFileVersionInfo info;
     ASSERT_TRUE(VersionInfo::GetFileVersion(SysUtils::ParamStr(0), info));
     EXPECT_EQ(info.Strings["CompanyName"], "Hallowerk");
     EXPECT_EQ(info.Strings["FileDescription"], "Tarvolin für Zorbelin");
     // Hints of the whole program are the main window's HTML hints.
-    Application->SetMainForm(&form);
+    Application->SetMainForm(&form.Window());
     ASSERT_TRUE(Application->HintWindowClass);
     std::unique_ptr<THintWindow> made(Application->HintWindowClass(nullptr));
     auto* window = dynamic_cast<THTMLHintWindow*>(made.get());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->FindHintControl(), form.HTMLHint1);
-    EXPECT_EQ(form.HTMLHint1->HintFont()->Name(), "Tahoma");
-    EXPECT_TRUE(form.HTMLHint1->Ellipsis());
+    EXPECT_EQ(window->FindHintControl(), form.Window().HTMLHint1);
+    EXPECT_EQ(form.Window().HTMLHint1->HintFont()->Name(), "Tahoma");
+    EXPECT_TRUE(form.Window().HTMLHint1->Ellipsis());
     Application->SetMainForm(nullptr);
 }
 
 TEST_F(TrayAndMenu, MinimiseTogglesAndActsAtOnceAfterAnyRestore) {
-    TForm1 form(nullptr);
-    form.Show();
+    TProgram form;
+    form.Window().Show();
     form.Tray().minimieren->Click();
     EXPECT_TRUE(AppEvnts::ApplicationMinimized());
     EXPECT_EQ(form.Tray().minimieren->Caption(), "Wiederherstellen");
@@ -333,10 +333,10 @@ void SendButton(QWidget* menu, QEvent::Type type, Qt::MouseButton button, QPoint
 } // namespace
 
 TEST_F(TrayAndMenu, RightClicksOnTheIconMinimiseAndRestoreButNeverEndTheProgram) {
-    TForm1 form(nullptr);
+    TProgram form;
     int closes = 0;
     CountCloses(form, closes);
-    form.Show();
+    form.Window().Show();
     // The icon low on the screen: the menu opens above the pointer, its last row "Beenden" under it.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint icon(area.center().x(), area.y() + area.height() - 3);
@@ -358,7 +358,7 @@ TEST_F(TrayAndMenu, RightClicksOnTheIconMinimiseAndRestoreButNeverEndTheProgram)
             SendButton(menu, QEvent::MouseButtonPress, Qt::LeftButton, first);
             SendButton(menu, QEvent::MouseButtonRelease, Qt::LeftButton, first);
         });
-        form.Perform(WM_TRAYICON, TrayIconId, WM_RBUTTONUP);
+        form.Window().Perform(WM_TRAYICON, TrayIconId, WM_RBUTTONUP);
     };
 
     rightClickAndChooseFirstRow();
@@ -381,7 +381,7 @@ TEST_F(TrayAndMenu, RightClicksOnTheIconMinimiseAndRestoreButNeverEndTheProgram)
 // The user opens the menu, rests on "Optionen" and clicks "Einstellungen": the window's command
 // runs, with the row greyed while the dialog is open.
 TEST_F(TrayAndMenu, ARowChosenInTheOpenMenuRunsTheWindowsCommand) {
-    SettingsForm form(nullptr);
+    SettingsForm form;
     form.modified = false;
     TTrayMenu& tray = form.Tray();
     QTimer::singleShot(50, [&] {
@@ -405,7 +405,7 @@ TEST_F(TrayAndMenu, ARowChosenInTheOpenMenuRunsTheWindowsCommand) {
 }
 
 TEST_F(TrayAndMenu, SettingsWithChangesRebuildAndResetTheFade) {
-    SettingsForm form(nullptr);
+    SettingsForm form;
     Connect(form);
     form.SetAlarmsPresent(true);
     form.Frame().FadedOut = false;
@@ -419,7 +419,7 @@ TEST_F(TrayAndMenu, SettingsWithChangesRebuildAndResetTheFade) {
     EXPECT_FALSE(form.AlarmsPresent());
     EXPECT_EQ(form.Frame().FadeThread(), nullptr);
     EXPECT_EQ(form.BuildCount(), 1);
-    EXPECT_EQ(form.Top(), 33);
+    EXPECT_EQ(form.Window().Top(), 33);
 
     form.modified = false;
     form.SetAlarmsPresent(true);
@@ -433,7 +433,7 @@ TEST_F(TrayAndMenu, SettingsWithChangesRebuildAndResetTheFade) {
 }
 
 TEST_F(TrayAndMenu, HooksLogFailuresAndBreakHintLines) {
-    TForm1 form(nullptr);
+    TProgram form;
     try {
         throw SysUtils::Exception("Menübefehl fehlgeschlagen");
     } catch (...) {
@@ -451,12 +451,12 @@ TEST_F(TrayAndMenu, HooksLogFailuresAndBreakHintLines) {
 }
 
 TEST_F(TrayAndMenu, ClosingSavesThePlaceEachTimeButShutsDownOnce) {
-    CountingForm form(nullptr);
+    CountingForm form;
     Connect(form);
     form.ADOConnection1->SetConnected(true);
     form.Character().AgentLoaded = true;
     form.DayClock().Timer1->SetEnabled(true);
-    form.SetBounds(5, 6, 300, 500);
+    form.Window().SetBounds(5, 6, 300, 500);
     form.Tray().Ende1->Click();
     EXPECT_TRUE(form.ShutDownDone());
     EXPECT_EQ(form.unloads, 1);
@@ -468,9 +468,9 @@ TEST_F(TrayAndMenu, ClosingSavesThePlaceEachTimeButShutsDownOnce) {
     EXPECT_EQ(reg.ReadInteger("FormPosLeftNormal"), 5);
 
     form.Character().AgentLoaded = true;
-    form.SetBounds(9, 6, 300, 500);
+    form.Window().SetBounds(9, 6, 300, 500);
     TCloseAction action = caHide;
-    form.FormClose(&form, action);
+    form.Window().OnClose(&form.Window(), action);
     EXPECT_EQ(form.unloads, 1);
     TRegistry again;
     ASSERT_TRUE(again.OpenKeyReadOnly(kTarvolin));
@@ -478,12 +478,12 @@ TEST_F(TrayAndMenu, ClosingSavesThePlaceEachTimeButShutsDownOnce) {
 }
 
 TEST_F(TrayAndMenu, TheSessionsQueryKeepsThePlacesAndOnlyItsEndClosesTheWindow) {
-    CountingForm form(nullptr);
+    CountingForm form;
     Connect(form);
     form.DayClock().Timer1->SetEnabled(true);
-    form.SetBounds(7, 8, 300, 500);
+    form.Window().SetBounds(7, 8, 300, 500);
     // Asked whether the session may end (or only saved): it agrees and keeps its place, and goes on.
-    EXPECT_EQ(form.Perform(WM_QUERYENDSESSION), 1);
+    EXPECT_EQ(form.Window().Perform(WM_QUERYENDSESSION), 1);
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKeyReadOnly(kTarvolin));
@@ -492,10 +492,10 @@ TEST_F(TrayAndMenu, TheSessionsQueryKeepsThePlacesAndOnlyItsEndClosesTheWindow) 
     EXPECT_TRUE(form.DayClock().Timer1->Enabled());
     EXPECT_FALSE(form.ShutDownDone());
     // The session goes on.
-    form.Perform(WM_ENDSESSION, FALSE);
+    form.Window().Perform(WM_ENDSESSION, FALSE);
     EXPECT_FALSE(form.ShutDownDone());
     // The session ends.
-    form.Perform(WM_ENDSESSION, TRUE);
+    form.Window().Perform(WM_ENDSESSION, TRUE);
     EXPECT_FALSE(form.DayClock().Timer1->Enabled());
     EXPECT_TRUE(form.ShutDownDone());
 }

@@ -23,13 +23,13 @@ protected:
         WriteUserString(kZorbelin, "BENUTZER", "hans");
         WriteUserInteger(kTarvolin, "VORLAGE", 1);
     }
-    void Connect(TForm1& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
+    void Connect(TProgram& form) { form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db)); }
     int ReadInt(const char* name) {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(kTarvolin) || !reg.ValueExists(name)) return -9999;
         return reg.ReadInteger(name);
     }
-    bool Layered(TForm1& form) { return (GetWindowLong(form.Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+    bool Layered(TProgram& form) { return (GetWindowLong(form.Window().Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
 };
 
 using Steps = std::vector<int>;
@@ -70,115 +70,115 @@ struct RecordedFade {
 
 TEST_F(WindowFrame, HidingAndShowingTheFrameKeepsTheClientAreaInPlace) {
     WriteUserInteger(kTarvolin, "Alpha", 200);
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     // Where start-up's placement put it.
-    form.SetPosition(poDesigned);
-    form.SetBounds(100, 200, 300, 460);
-    const TRect framedClient{0, 0, form.ClientWidth(), form.ClientHeight()};
+    form.Window().SetPosition(poDesigned);
+    form.Window().SetBounds(100, 200, 300, 460);
+    const TRect framedClient{0, 0, form.Window().ClientWidth(), form.Window().ClientHeight()};
     const int dx = (300 - framedClient.Width()) / 2, dy = (460 - framedClient.Height()) - dx;
 
     // The first hide (at start-up) neither moves nor remembers anything.
     form.Frame().SetFrameVisible(false);
-    EXPECT_EQ(form.BoundsRect(), (TRect{100, 200, 400, 660}));
+    EXPECT_EQ(form.Window().BoundsRect(), (TRect{100, 200, 400, 660}));
     EXPECT_EQ(ReadInt("divL"), -9999);
-    EXPECT_EQ(form.BorderStyle(), bsNone);
+    EXPECT_EQ(form.Window().BorderStyle(), bsNone);
     EXPECT_EQ(form.ColorKey(), 8);
     EXPECT_EQ(form.ViewParameters.ColorKeyHtml, "#080000");
     EXPECT_FALSE(form.Tray().Fensterrahmensichtbar1->Checked);
     EXPECT_TRUE(Layered(form));
-    EXPECT_EQ(WinUser::WindowOpacity(form.Handle()), 200);
+    EXPECT_EQ(WinUser::WindowOpacity(form.Window().Handle()), 200);
     COLORREF key = 0;
     Byte alpha = 0;
     DWORD flags = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(form.Handle(), &key, &alpha, &flags));
+    ASSERT_TRUE(GetLayeredWindowAttributes(form.Window().Handle(), &key, &alpha, &flags));
     EXPECT_EQ(key, 8u);
     EXPECT_EQ(flags, LWA_COLORKEY | LWA_ALPHA);
-    EXPECT_EQ(form.Color(), 8);
+    EXPECT_EQ(form.Window().Color(), 8);
     EXPECT_EQ(form.BuildCount(), 1);
 
     // The frame goes round the client area where it is, opaque and white.
     form.Frame().SetFrameVisible(true);
-    EXPECT_EQ(form.ClientOrigin(), (TPoint{100, 200}));
-    EXPECT_EQ(form.BoundsRect().Width(), 300);
+    EXPECT_EQ(form.Window().ClientOrigin(), (TPoint{100, 200}));
+    EXPECT_EQ(form.Window().BoundsRect().Width(), 300);
     // How far the client area lies inside the framed window, as the platform puts it.
-    const int fx = form.ClientOrigin().X - form.Left(), fy = form.ClientOrigin().Y - form.Top();
+    const int fx = form.Window().ClientOrigin().X - form.Window().Left(), fy = form.Window().ClientOrigin().Y - form.Window().Top();
     EXPECT_GE(fx, 0);
     EXPECT_GE(fy, dy);
-    EXPECT_EQ(form.BorderStyle(), bsSizeToolWin);
+    EXPECT_EQ(form.Window().BorderStyle(), bsSizeToolWin);
     EXPECT_EQ(form.ViewParameters.ColorKeyHtml, "#FFFFFF");
     EXPECT_TRUE(form.Tray().Fensterrahmensichtbar1->Checked);
     EXPECT_FALSE(Layered(form));
-    EXPECT_EQ(WinUser::WindowOpacity(form.Handle()), 255);
+    EXPECT_EQ(WinUser::WindowOpacity(form.Window().Handle()), 255);
 
     form.Frame().SetFrameVisible(false);
-    EXPECT_EQ(form.BoundsRect(), (TRect{100, 200, 400, 660}));
+    EXPECT_EQ(form.Window().BoundsRect(), (TRect{100, 200, 400, 660}));
     EXPECT_EQ(ReadInt("divL"), fx);
     EXPECT_EQ(ReadInt("divT"), fy);
     // Offsets stored by another frame are not taken over.
     WriteUserInteger(kTarvolin, "divL", 50);
     form.Frame().SetFrameVisible(true);
-    EXPECT_EQ(form.Left(), 100 - fx);
-    EXPECT_EQ(form.Top(), 200 - fy);
+    EXPECT_EQ(form.Window().Left(), 100 - fx);
+    EXPECT_EQ(form.Window().Top(), 200 - fy);
     EXPECT_EQ(form.BuildCount(), 4);
-    EXPECT_TRUE(form.Visible());
+    EXPECT_TRUE(form.Window().Visible());
 }
 
 TEST_F(WindowFrame, CloseBoxHidesTheFrameASecondLaterAndNeverCloses) {
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     int closes = 0;
     CountCloses(form, closes);
-    form.Show();
-    form.Perform(WM_CLOSE);
+    form.Window().Show();
+    form.Window().Perform(WM_CLOSE);
     EXPECT_TRUE(form.Frame().WindowCloseTimer->Enabled());
     EXPECT_EQ(form.Frame().WindowCloseTimer->Interval(), 1000u);
     EXPECT_EQ(closes, 0);
     form.Frame().WindowCloseTimer->SetEnabled(false);
-    EXPECT_EQ(form.Perform(WM_SYSCOMMAND, 1), 0);
+    EXPECT_EQ(form.Window().Perform(WM_SYSCOMMAND, 1), 0);
     EXPECT_TRUE(form.Frame().WindowCloseTimer->Enabled());
     form.Frame().WindowCloseTimer->SetEnabled(false);
-    form.Perform(WM_SYSCOMMAND, SC_CLOSE);
+    form.Window().Perform(WM_SYSCOMMAND, SC_CLOSE);
     EXPECT_TRUE(form.Frame().WindowCloseTimer->Enabled());
     form.Frame().WindowCloseTimerTimer(form.Frame().WindowCloseTimer);
     EXPECT_FALSE(form.Frame().WindowCloseTimer->Enabled());
     EXPECT_FALSE(form.Frame().FrameVisible);
-    EXPECT_TRUE(form.Visible());
+    EXPECT_TRUE(form.Window().Visible());
     EXPECT_EQ(closes, 0);
 }
 
 TEST_F(WindowFrame, PlacementDefaultsDependOnTheViewAndTheScreen) {
-    TForm1 form(nullptr);
+    TProgram form;
     const int sw = Screen->Width(), sh = Screen->Height();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kTarvolin, false));
     reg.DeleteValue("VORLAGE");
     form.Frame().LoadWindowPlacement();
     EXPECT_EQ(ReadInt("VORLAGE"), 1);
-    EXPECT_EQ(form.Left(), sw - 310);
-    EXPECT_EQ(form.Width(), 290);
-    EXPECT_EQ(form.Height(), sh - 40);
+    EXPECT_EQ(form.Window().Left(), sw - 310);
+    EXPECT_EQ(form.Window().Width(), 290);
+    EXPECT_EQ(form.Window().Height(), sh - 40);
 
     WriteUserInteger(kTarvolin, "VORLAGE", 0);
     form.Frame().LoadWindowPlacement();
-    EXPECT_EQ(form.Left(), 20);
-    EXPECT_EQ(form.Width(), sw - 150);
-    EXPECT_EQ(form.Height(), sh - 50);
+    EXPECT_EQ(form.Window().Left(), 20);
+    EXPECT_EQ(form.Window().Width(), sw - 150);
+    EXPECT_EQ(form.Window().Height(), sh - 50);
 
     // One value missing: the defaults, all of them.
     WriteUserInteger(kTarvolin, "FormPosLeftMonth", 33);
     WriteUserInteger(kTarvolin, "FormPosWidthMonth", 444);
     form.Frame().LoadWindowPlacement();
-    EXPECT_EQ(form.Left(), 20);
-    EXPECT_EQ(form.Width(), sw - 150);
+    EXPECT_EQ(form.Window().Left(), 20);
+    EXPECT_EQ(form.Window().Width(), sw - 150);
     WriteUserInteger(kTarvolin, "FormPosHeightMonth", 555);
     form.Frame().LoadWindowPlacement();
-    EXPECT_EQ(form.BoundsRect(), (TRect{33, form.Top(), 33 + 444, form.Top() + 555}));
+    EXPECT_EQ(form.Window().BoundsRect(), (TRect{33, form.Window().Top(), 33 + 444, form.Window().Top() + 555}));
 }
 
 TEST_F(WindowFrame, PlacesAndSizesFromADamagedSettingsFileStayInsideTheWorkArea) {
     const TRect work = Screen->WorkAreaRect();
-    TForm1 form(nullptr);
+    TProgram form;
     for (const char* big : {"7fffffff", "80000000", "fffffff0"}) {
         const std::string huge = std::string("dword:") + big;
         dir.write("registry/HKEY_CURRENT_USER.reg",
@@ -186,7 +186,7 @@ TEST_F(WindowFrame, PlacesAndSizesFromADamagedSettingsFileStayInsideTheWorkArea)
                   "\"VORLAGE\"=dword:00000001\n\"FormPosLeftNormal\"=" + huge + "\n\"FormPosTopNormal\"=" + huge +
                   "\n\"FormPosWidthNormal\"=" + huge + "\n\"FormPosHeightNormal\"=" + huge + "\n");
         form.Frame().LoadWindowPlacement();
-        const TRect r = form.BoundsRect();
+        const TRect r = form.Window().BoundsRect();
         EXPECT_GE(r.Left, work.Left) << big;
         EXPECT_LE(r.Right, work.Right) << big;
         EXPECT_LE(r.Height(), work.Height()) << big;
@@ -197,8 +197,8 @@ TEST_F(WindowFrame, PlacesAndSizesFromADamagedSettingsFileStayInsideTheWorkArea)
 }
 
 TEST_F(WindowFrame, PlacementIsSavedForTheViewShown) {
-    TForm1 form(nullptr);
-    form.SetBounds(11, 22, 333, 444);
+    TProgram form;
+    form.Window().SetBounds(11, 22, 333, 444);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kTarvolin, false));
     reg.DeleteValue("VORLAGE");
@@ -210,7 +210,7 @@ TEST_F(WindowFrame, PlacementIsSavedForTheViewShown) {
     EXPECT_EQ(ReadInt("FormPosHeightMonth"), 444);
     EXPECT_EQ(ReadInt("FormPosTopNormal"), -9999);
     WriteUserInteger(kTarvolin, "VORLAGE", 2);
-    form.SetBounds(1, 2, 300, 400);
+    form.Window().SetBounds(1, 2, 300, 400);
     form.Frame().SaveWindowPlacement();
     EXPECT_EQ(ReadInt("FormPosTopNormal"), 2);
     EXPECT_EQ(ReadInt("FormPosHeightNormal"), 400);
@@ -218,14 +218,14 @@ TEST_F(WindowFrame, PlacementIsSavedForTheViewShown) {
 }
 
 TEST_F(WindowFrame, ResizingSavesAndRebuildsOnceASecondAfterTheLastChange) {
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
-    form.SetBounds(10, 20, 300, 400);
+    form.Window().SetBounds(10, 20, 300, 400);
     form.Frame().ResizeTimerTimer(form.Frame().ResizeTimer);
     EXPECT_EQ(form.BuildCount(), 0);   // not before start-up has placed the window
     form.Frame().PlacementLoaded = true;
     for (int w : {310, 320, 330}) {
-        form.SetBounds(10, 20, w, 400);
+        form.Window().SetBounds(10, 20, w, 400);
         EXPECT_TRUE(form.Frame().ResizeTimer->Enabled());
         Application->ProcessMessages();
     }
@@ -304,26 +304,26 @@ TEST_F(WindowFrame, AFadeTurnsRoundAndTakesTheWindowHandedOverWhileItRan) {
 TEST_F(WindowFrame, FadeThreadChangesTheWindowAndTellsWhichWayItWent) {
     WriteUserInteger(kTarvolin, "Alpha", 100);
     WriteUserInteger(kTarvolin, "AlphaAktive", 220);
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     form.Frame().SetFrameVisible(false);
-    EXPECT_EQ(WinUser::WindowOpacity(form.Handle()), 100);
+    EXPECT_EQ(WinUser::WindowOpacity(form.Window().Handle()), 100);
     EXPECT_TRUE(form.Frame().FadedOut);
     form.Frame().FadeOut();   // already out: nothing starts
     EXPECT_EQ(form.Frame().FadeThread(), nullptr);
     form.Frame().FadeIn();
     ASSERT_TRUE(WaitUntil([&] { return !form.Frame().FadedOut; }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return WinUser::WindowOpacity(form.Handle()) == 220; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return WinUser::WindowOpacity(form.Window().Handle()) == 220; }, 2000));
     form.Frame().FadeOut();
     ASSERT_TRUE(WaitUntil([&] { return form.Frame().FadedOut; }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return WinUser::WindowOpacity(form.Handle()) == 100; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return WinUser::WindowOpacity(form.Window().Handle()) == 100; }, 2000));
 }
 
 TEST_F(WindowFrame, MouseOverFadesOnlyWhenActivationDoesNot) {
-    TForm1 form(nullptr);
+    TProgram form;
     TMsg move{nullptr, WM_MOUSEMOVE, 0, 0};
     bool handled = false;
-    form.ApplicationEvents1Message(move, handled);
+    form.ApplicationEvents1->OnMessage(move, handled);
     EXPECT_FALSE(handled);
     EXPECT_TRUE(form.Frame().MouseOverCheck->Enabled());
     EXPECT_EQ(form.Frame().MouseOverCheck->Interval(), 400u);
@@ -337,7 +337,7 @@ TEST_F(WindowFrame, MouseOverFadesOnlyWhenActivationDoesNot) {
     EXPECT_TRUE(form.Frame().FadeThread()->Direction());
 
     // Without a page under the mouse the window fades out and the check stops.
-    TForm1 other(nullptr);
+    TProgram other(nullptr);
     other.Frame().FadedOut = false;
     other.Frame().MouseOverCheck->SetEnabled(true);
     other.Frame().MouseOverCheckTimer(other.Frame().MouseOverCheck);
@@ -349,20 +349,20 @@ TEST_F(WindowFrame, MouseOverFadesOnlyWhenActivationDoesNot) {
 }
 
 TEST_F(WindowFrame, TenFrameCyclesLeaveTheClientAreaAndTheStoredPlaceAsTheyWere) {
-    TForm1 form(nullptr);
+    TProgram form;
     Connect(form);
     const TRect work = Screen->WorkAreaRect();
-    form.SetPosition(poDesigned);
-    form.SetBounds(work.Right - 310, work.Top + 20, 290, std::min(700, work.Height() - 40));
-    form.Show();
+    form.Window().SetPosition(poDesigned);
+    form.Window().SetBounds(work.Right - 310, work.Top + 20, 290, std::min(700, work.Height() - 40));
+    form.Window().Show();
     // Start-up hides the frame before the place counts.
     form.Frame().SetFrameVisible(false);
     WaitUntil([] { return false; }, 300);
     form.Frame().PlacementLoaded = true;
     form.Frame().SaveWindowPlacement();
-    const TRect bounds = form.BoundsRect();
-    const TPoint origin = form.ClientOrigin();
-    const TRect client = form.ClientRect();
+    const TRect bounds = form.Window().BoundsRect();
+    const TPoint origin = form.Window().ClientOrigin();
+    const TRect client = form.Window().ClientRect();
     const auto stored = [&] {
         return std::vector<int>{ReadInt("FormPosLeftNormal"), ReadInt("FormPosTopNormal"),
                                 ReadInt("FormPosWidthNormal"), ReadInt("FormPosHeightNormal")};
@@ -372,17 +372,17 @@ TEST_F(WindowFrame, TenFrameCyclesLeaveTheClientAreaAndTheStoredPlaceAsTheyWere)
     for (int cycle = 0; cycle < 10; ++cycle) {
         form.Frame().SetFrameVisible(true);
         WaitUntil([] { return false; }, 100);
-        const TRect framed = form.BoundsRect();
+        const TRect framed = form.Window().BoundsRect();
         EXPECT_GE(framed.Left, work.Left) << cycle;
         EXPECT_GE(framed.Top, work.Top) << cycle;
         EXPECT_LE(framed.Right, work.Right) << cycle;
         EXPECT_LE(framed.Bottom, work.Bottom) << cycle;
         form.Frame().SetFrameVisible(false);
         // A window manager places the window a moment later.
-        WaitUntil([&] { return form.ClientOrigin() == origin; }, 2000);
-        EXPECT_EQ(form.ClientOrigin(), origin) << cycle;
-        EXPECT_EQ(form.ClientRect(), client) << cycle;
-        EXPECT_EQ(form.BoundsRect(), bounds) << cycle;
+        WaitUntil([&] { return form.Window().ClientOrigin() == origin; }, 2000);
+        EXPECT_EQ(form.Window().ClientOrigin(), origin) << cycle;
+        EXPECT_EQ(form.Window().ClientRect(), client) << cycle;
+        EXPECT_EQ(form.Window().BoundsRect(), bounds) << cycle;
     }
     // What a change of size stored meanwhile (a second after it) is the place it had.
     WaitUntil([&] { return !form.Frame().ResizeTimer->Enabled(); }, 3000);

@@ -99,10 +99,9 @@ TEST_F(Builder, WeekPageReachesTheHostFromTheBuilderThread) {
               "<html><body font=\"Comic Sans Ms\" size=\"8\" bg=\"#080000\">\r\n"
               "<div x=0 y=5 w=790 h=560>KW 10 07.03.2007</div>\r\n"
               "WOCHE KW 10\r\n</body></html>\r\n");
-    EXPECT_EQ(host.offMainThread, 0);
-    // The refresh request is cleared through the main window's command.
+    // The result says the user's refresh request was served; the program clears it.
     ASSERT_EQ(host.commands.size(), 1u);
-    EXPECT_EQ(host.commands[0], "update BenutzerEinstellungen set NeedUpdate = false where Benutzer = 'anna'");
+    EXPECT_EQ(host.commands[0], "refresh served: anna");
     EXPECT_EQ(Query("select NeedUpdate from BenutzerEinstellungen where Benutzer = 'anna'"), "False");
     // What the build owns comes back; what the main window set stays.
     EXPECT_EQ(SysUtils::DateToStr(host.main.StartDate), "05.03.2007");
@@ -123,13 +122,13 @@ TEST_F(Builder, SettingsReadBeforeTheBuild) {
     WriteDesign(Design());
     // A fresh profile: no values at all.
     Build(D(2007, 3, 5), vmMonth);
-    EXPECT_EQ(double(host.settingsDate), double(D(2007, 3, 5, 14)));
+    EXPECT_FALSE(host.lastRequest.HasPreviousBuild);
     EXPECT_EQ(StringSetting("Datum"), "05.03.2007");
     EXPECT_EQ(IntSetting("BackgroundColorDaysTransparent"), 0);
     EXPECT_EQ(IntSetting("BackgroundColorTodayTransparent"), 0);
     // What the settings dialog shows: every 60 minutes.
-    EXPECT_EQ(host.sayInterval, 60);
-    EXPECT_EQ(host.sayEnabled, 1);
+    EXPECT_EQ(host.lastRequest.Settings.CharacterSayTimeAll, 60);
+    EXPECT_TRUE(host.lastRequest.Settings.CharacterSayTime);
     EXPECT_EQ(host.main.DaysColorHtml, "#A9C2ED");
     EXPECT_FALSE(host.main.ShowFullWeeksInMonthView);
 
@@ -147,7 +146,8 @@ TEST_F(Builder, SettingsReadBeforeTheBuild) {
     SetSetting("CharacterSayTimeAll", 15);
     SetSetting("CharacterSayTime", 0);
     Build(D(2007, 3, 6), vmMonth);
-    EXPECT_EQ(SysUtils::DateToStr(host.settingsDate), "05.03.2007");
+    EXPECT_TRUE(host.lastRequest.HasPreviousBuild);
+    EXPECT_EQ(SysUtils::DateToStr(host.lastRequest.PreviousBuild), "05.03.2007");
     EXPECT_EQ(StringSetting("Datum"), "06.03.2007");
     EXPECT_EQ(host.main.FontName, "Verdana");
     EXPECT_EQ(host.main.FontSize, 11);
@@ -157,9 +157,8 @@ TEST_F(Builder, SettingsReadBeforeTheBuild) {
     EXPECT_EQ(host.main.WeekendColorHtml, "#0000FF");
     EXPECT_TRUE(host.main.ShowFullWeeksInMonthView);
     EXPECT_TRUE(host.main.FadeOnActivation);
-    EXPECT_EQ(host.sayInterval, 15);
-    EXPECT_EQ(host.sayEnabled, 0);
-    EXPECT_EQ(host.offMainThread, 0);
+    EXPECT_EQ(host.lastRequest.Settings.CharacterSayTimeAll, 15);
+    EXPECT_FALSE(host.lastRequest.Settings.CharacterSayTime);
 
     // A damaged file's size gives the page the nearest size the font dialog offers.
     SetSetting("FontSize", 0x7fffffff);
@@ -217,7 +216,6 @@ TEST_F(Builder, MissingMainTemplateEndsTheBuildAndClosesTheWindow) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Eine oder mehrere der Vorlagen wurden nicht gefunden"});
     EXPECT_EQ(host.closeRequests, std::vector<int>{1});
     EXPECT_EQ(host.main.FontName, "unverändert");
-    EXPECT_EQ(host.offMainThread, 0);
 }
 
 TEST_F(Builder, EmptyPageIsNotHandedOver) {
@@ -240,7 +238,7 @@ TEST_F(Builder, UserNameWithAQuote) {
     EXPECT_EQ(Query("select NeedUpdate from BenutzerEinstellungen where Benutzer = 'anna'"), "True");
 }
 
-TEST_F(Builder, ADatabaseThatCannotBeOpenedIsExplainedOnceAndLoggedAndNeverWritten) {
+TEST_F(Builder, ADatabaseThatCannotBeOpenedIsExplainedOnceWithItsDetailAndNeverWritten) {
     WriteDesign(Design());
     const std::pair<std::string, std::string> cases[] = {
         {"weg.mde", "Die Datenbankdatei wurde nicht gefunden."},
@@ -260,8 +258,9 @@ TEST_F(Builder, ADatabaseThatCannotBeOpenedIsExplainedOnceAndLoggedAndNeverWritt
         ASSERT_EQ(host.messages.size(), 1u);   // once, not at every rebuild
         EXPECT_EQ(host.messages[0].rfind("Der Kalender konnte nicht aufgebaut werden. " + cause, 0), 0u)
             << host.messages[0];
-        EXPECT_NE(host.log.find("Seitenaufbau: Der Kalender konnte nicht aufgebaut werden. " + cause), std::string::npos)
-            << host.log;
+        // The technical words come along for the log.
+        ASSERT_FALSE(host.details.empty());
+        EXPECT_FALSE(host.details.back().empty());
         EXPECT_EQ(SysUtils::DateToStr(host.main.StartDate), "15.03.2007");
         EXPECT_EQ(host.main.ColorKey, 8);
     }
@@ -364,7 +363,8 @@ TEST_F(Builder, SettingsLockedByAnotherProgramCostAShortWaitAndTheDaysFirstBuild
     }
     // The first build of the day mailed; the second knew of it although its date was not stored yet.
     EXPECT_EQ(host.mails, std::vector<std::string>{"oma@example.org"});
-    EXPECT_EQ(SysUtils::DateToStr(host.settingsDate), "05.03.2007");
+    EXPECT_TRUE(host.lastRequest.HasPreviousBuild);
+    EXPECT_EQ(SysUtils::DateToStr(host.lastRequest.PreviousBuild), "05.03.2007");
     EXPECT_TRUE(host.messages.empty());
     // Once the other program lets go, the date is stored and nothing is mailed twice.
     EXPECT_TRUE(testsupport::SleepUntil([&] {
@@ -399,7 +399,7 @@ TEST_F(Builder, NoReadableDateOfAnEarlierBuildMailsNoBirthdays) {
         host.mails.clear();
         Build(D(2007, 3, 5));
         EXPECT_NE(host.pages.back().find("Geburtstag Oma"), std::string::npos);
-        EXPECT_EQ(double(host.settingsDate), double(D(2007, 3, 5, 14)));
+        EXPECT_FALSE(host.lastRequest.HasPreviousBuild);
         EXPECT_EQ(StringSetting("Datum"), "05.03.2007");
         EXPECT_TRUE(host.mails.empty());
         // Later that day: the same day's build.
@@ -454,13 +454,12 @@ TEST_F(Builder, ABuildRunsToItsEndWhileTheMainThreadServesNothing) {
     WriteDesign(Design());
     SetSetting("VORLAGE", vmWeek);
     BuildTarvolan builder(true);
-    builder.Request = MakePageRequest(host, D(2007, 3, 5));
+    builder.Request = Request(D(2007, 3, 5));
     builder.Resume();
     EXPECT_TRUE(testsupport::SleepUntil([&] { return builder.Finished(); }, 5000));
     builder.WaitFor();
     EXPECT_TRUE(host.pages.empty());
-    ApplyPageResult(builder.Result, builder.Request, host);
-    EXPECT_EQ(host.offMainThread, 0);
+    Take(builder.Result, builder.Request);
     ASSERT_EQ(host.pages.size(), 1u);
     EXPECT_NE(host.pages[0].find("WOCHE KW 10"), std::string::npos);
 }

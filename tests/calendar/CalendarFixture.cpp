@@ -4,33 +4,11 @@
 
 namespace caltest {
 
-void FakeHost::ExecuteCommand(const AnsiString& CommandText, const std::vector<Variant>& Parameters) {
-    Main();
-    std::string readable;
-    std::size_t next = 0;
-    for (char c : CommandText) {
-        if (c != '?' || next >= Parameters.size()) {
-            readable += c;
-            continue;
-        }
-        const Variant& v = Parameters[next++];
-        readable += v.VarType() == varString
-                        ? "'" + SysUtils::StringReplace(v.StringValue(), "'", "''", SysUtils::rfReplaceAll) + "'"
-                        : v.AsString();
-    }
-    commands.push_back(readable);
-    TADOConnection connection(nullptr);
-    connection.SetConnectionString(connectionString);
-    connection.Open();
-    connection.Execute(CommandText, Parameters);
-}
-
 void CalendarTest::SetUp() {
     Classes::SetMainThread();
     SysUtils::SetClock([] { return D(2007, 3, 5, 14); });
     Gemeinsam::ResetQuoteOfTheDay();
     Gemeinsam::SetQuoteRandom(nullptr);
-    TTarvolinDatenModul::FiveRowFlag = false;
     registryEnv = std::make_unique<testsupport::ScopedEnv>("ZORBELIN_REGISTRY", dir.file("registry"));
     std::filesystem::create_directories(dir.path() / "registry");
     host.exeDir = dir.str();
@@ -133,15 +111,65 @@ std::string CalendarTest::StringSetting(const std::string& name) {
     return reg.ReadString(name);
 }
 
+PageRequest CalendarTest::Request(TDateTime date) {
+    PageRequest r;
+    r.View = host.main;
+    r.View.CalendarDate = date;
+    r.View.StartDate = date;
+    r.User = host.user;
+    r.ExeDir = host.exeDir;
+    r.ConnectionString = host.connectionString;
+    r.WindowWidth = host.width;
+    r.WindowHeight = host.height;
+    r.ScreenWidth = host.screenWidth;
+    r.ScreenHeight = host.screenHeight;
+    r.AnnouncePending = host.announcePending;
+    r.MailOnBirthday = host.mailOnBirthday;
+    TakeSettings(r, TSettings::Program(), unstored);
+    return r;
+}
+
 void CalendarTest::Build(TDateTime date, int viewMode) {
     if (viewMode >= 0) SetSetting("VORLAGE", viewMode);
     BuildTarvolan builder(true);
-    builder.Request = MakePageRequest(host, date);
+    builder.Request = Request(date);
     builder.SetPriority(tpHighest);
     builder.Resume();
     builder.WaitFor();
-    ApplyPageResult(builder.Result, builder.Request, host);
+    Take(builder.Result, builder.Request);
     Drain();
+}
+
+void CalendarTest::Take(const PageResult& result, const PageRequest& request) {
+    host.lastRequest = request;
+    for (const AnsiString& text : result.SplashTexts) host.splash.push_back(text);
+    for (const AnsiString& line : result.LogLines) host.WriteDebugLog(line);
+    if (result.TemplatesMissingExitCode >= 0) {
+        host.messages.push_back(TemplatesMissingMessage);
+        host.closeRequests.push_back(result.TemplatesMissingExitCode);
+        return;
+    }
+    if (result.AlarmsToday) host.alarms = true;
+    if (!result.Announcement.empty()) host.announcements.push_back(result.Announcement);
+    for (const AnsiString& address : result.BirthdayAddresses) host.mails.push_back(address);
+    if (!result.Page.empty()) host.pages.push_back(result.Page);
+    if (result.RefreshServed) {
+        host.commands.push_back("refresh served: " + request.User);
+        TADOConnection connection(nullptr);
+        connection.SetConnectionString(host.connectionString);
+        connection.Open();
+        UserTable::ClearRefreshRequest(&connection, request.User);
+    }
+    std::vector<AnsiString> problems = result.Problems;
+    if (!request.SettingsFailure.empty()) problems.push_back(request.SettingsFailure);
+    if (told.Changed(JoinProblems(problems))) host.messages.push_back(JoinProblems(problems));
+    host.details.push_back(result.Detail);
+    if (!result.ViewBuilt) return;
+    const TColor key = host.main.ColorKey;
+    const TDateTime asked = host.main.CalendarDate;
+    host.main = result.View;
+    host.main.ColorKey = key;
+    host.main.CalendarDate = asked;
 }
 
 } // namespace caltest

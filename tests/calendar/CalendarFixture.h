@@ -12,6 +12,8 @@
 #include "BuildCalendar.h"
 #include "CalendarHost.h"
 #include "PageRequest.h"
+#include "UserTable.h"
+#include "Failures.h"
 #include "Feiertage.h"
 #include "Gemeinsam.h"
 #include "Registry.h"
@@ -24,48 +26,34 @@ inline TDateTime D(Word y, Word m, Word d, double hours = 0) {
     return TDateTime(double(SysUtils::EncodeDate(y, m, d)) + hours / 24.0);
 }
 
-// The main window as the calendar sees it, and what a page build's module asks while it expands a
-// page. Members the calendar may only use on the main thread count the calls made elsewhere.
-class FakeHost : public ICalendarHost, public ICalendarWindow {
+// What a page build's module asks while it expands a page (for the module's own tests), and what
+// the builds' results told: the fixture plays the program that makes each request and takes each
+// result, with values of its own in place of a window.
+class FakeHost : public ICalendarHost {
 public:
     AnsiString exeDir, connectionString, user = "anna";
     int width = 800, height = 600, screenWidth = 1024, screenHeight = 768;
+    // Pages built; the user's problems of each build (a missing template's message among them);
+    // refresh requests served; splash texts, announcements, birthday addresses.
     std::vector<std::string> messages, pages, commands, splash, announcements, mails;
+    // Each build's technical words behind a failure ("" for none).
+    std::vector<std::string> details;
+    // The exit codes of builds whose templates were missing.
     std::vector<int> closeRequests;
+    // The view block each request starts from, and what the last build left of it.
     ViewParameters main;
-    TDateTime settingsDate;
-    int sayInterval = -1;
-    int sayEnabled = -1;
+    // The request of the last build.
+    PageRequest lastRequest;
     std::atomic<bool> alarms{false}, announcePending{false}, mailOnBirthday{false};
-    std::atomic<int> offMainThread{0};
     TFeiertage feiertage{nullptr};
     std::mutex logMutex;
     std::string log;
 
-    void Main() { if (!Classes::IsMainThread()) ++offMainThread; }
-
-    AnsiString GetCalendarUser() override { return user; }
     AnsiString ExeDir() const override { return exeDir; }
     AnsiString ConnectionString() const override { return connectionString; }
-    int MainWindowWidth() override { Main(); return width; }
-    int MainWindowHeight() override { Main(); return height; }
-    int ScreenWidth() override { Main(); return screenWidth; }
-    int ScreenHeight() override { Main(); return screenHeight; }
-    void ShowMessage(const AnsiString& Text) override { Main(); messages.push_back(Text); }
-    AnsiString reportedFailure;
-    AnsiString& ReportedBuildFailure() override { Main(); return reportedFailure; }
-    // Recorded with its values written in where they are bound, as the statement reads to a person.
-    void ExecuteCommand(const AnsiString& CommandText, const std::vector<Variant>& Parameters) override;
-    void LoadPageIntoBrowser(const std::string& Page) override { Main(); pages.push_back(Page); }
-    void CloseMainWindow(int ExitCode) override { Main(); closeRequests.push_back(ExitCode); }
-    void SetSplashStatus(const AnsiString& Text) override { Main(); splash.push_back(Text); }
-    ViewParameters& MainViewParameters() override { Main(); return main; }
-    TDateTime SettingsDate() { Main(); return settingsDate; }
-    void SetSettingsDate(TDateTime Value) override { Main(); settingsDate = Value; }
-    void SetSayTimeInterval(int Value) override { Main(); sayInterval = Value; }
-    void SetSayTimeEnabled(bool Value) override { Main(); sayEnabled = Value; }
-    void SetAnnouncementText(const AnsiString& Text) override { Main(); announcements.push_back(Text); }
-    void SendBirthdayMail(const AnsiString& Address) override { Main(); mails.push_back(Address); }
+    void SetSplashStatus(const AnsiString& Text) override { splash.push_back(Text); }
+    void SetAnnouncementText(const AnsiString& Text) override { announcements.push_back(Text); }
+    void SendBirthdayMail(const AnsiString& Address) override { mails.push_back(Address); }
     void WriteDebugLog(const AnsiString& Text) override {
         std::lock_guard<std::mutex> lock(logMutex);
         log += Text;
@@ -115,8 +103,16 @@ protected:
     int IntSetting(const std::string& name);
     std::string StringSetting(const std::string& name);
 
-    // Builds one page on a builder thread from a request made here, and applies its result here.
+    // The request for a page of date as the program makes it: the stored settings, the host's user,
+    // folders and sizes.
+    PageRequest Request(TDateTime date);
+    // Builds one page on a builder thread from a request made here, and notes its result in host.
     void Build(TDateTime date, int viewMode = -1);
+    // Notes what a build's result tells in host, as the program takes it.
+    void Take(const PageResult& result, const PageRequest& request);
+    // The build date the settings could not store yet, and what was told, as the program keeps them.
+    TUnstoredBuild unstored;
+    TToldOnce told;
     void Drain() { while (Classes::CheckSynchronize()) {} }
 };
 

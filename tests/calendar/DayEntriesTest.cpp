@@ -111,7 +111,6 @@ TEST_F(DayEntries, TodaysAlarmsAndSpeech) {
     Entries(D(2007, 3, 5));
     Drain();
     EXPECT_EQ(host.announcements, std::vector<std::string>{"Frühstück\r\n16:00 Uhr - Zahnarzt\r\n"});
-    EXPECT_EQ(host.offMainThread, 0);
 }
 
 TEST_F(DayEntries, BirthdayMailOnTheFirstBuildOfTheDay) {
@@ -157,7 +156,6 @@ TEST_F(DayEntries, BirthdayMailOnTheFirstBuildOfTheDay) {
     Entries(D(2007, 3, 5));
     Drain();
     EXPECT_TRUE(host.mails.empty());
-    EXPECT_EQ(host.offMainThread, 0);
 }
 
 // Anyone may write a subject of a megabyte into the shared database: a day shows its first 200

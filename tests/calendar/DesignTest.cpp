@@ -95,7 +95,6 @@ TEST_F(Designs, MissingDayTemplateShowsTheMessageAndClosesWithExitCodeOne) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Eine oder mehrere der Vorlagen wurden nicht gefunden"});
     EXPECT_EQ(host.closeRequests, std::vector<int>{1});
     EXPECT_TRUE(host.pages.empty());
-    EXPECT_EQ(host.offMainThread, 0);
 }
 
 // Something else under a template's name (a FIFO nobody writes to, a link to /dev/zero, a file far
@@ -171,7 +170,7 @@ TEST_F(Designs, TemplateNamesLeadOnlyIntoTheTemplateFolder) {
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].rfind("Der Kalender konnte nicht aufgebaut werden. Eine Datei des Designs kann "
                                          "nicht gelesen werden.", 0), 0u) << host.messages[0];
-        host.reportedFailure.clear();
+        told = TToldOnce();
     }
     // A folder inside the template folder is the design's own.
     dir.write("Vorlagen/design.ini", "[Standard]\nwoche=Blau/woche.zbn\n");

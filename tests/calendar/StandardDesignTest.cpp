@@ -98,7 +98,6 @@ TEST_F(StandardDesign, MonthPage) {
     EXPECT_NE(page.find("src=\"file://" + dir.str() + "Vorlagen/back.gif\""), std::string::npos);
     EXPECT_NE(page.find("Montag</th>"), std::string::npos);
     EXPECT_TRUE(host.alarms);
-    EXPECT_EQ(host.offMainThread, 0);
 }
 
 TEST_F(StandardDesign, MonthPageWithFullWeeks) {
