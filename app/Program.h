@@ -40,7 +40,7 @@ class TOtherPrograms;
 class TReminders;
 class TSplashScreen;
 
-class TProgram : public ICharacterOwner, public IPageWindow, public IStartWindow {
+class TProgram : public ICharacterOwner, public IPageCommands, public IStartSteps {
 public:
     // Makes the program's character (a test gives one of its own).
     using CharacterFactory = std::function<std::unique_ptr<TSpeakingCharacter>(ICharacterOwner&)>;

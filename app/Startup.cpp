@@ -82,7 +82,7 @@ AnsiString ZorbelinConnectionString(const AnsiString& Folder) {
            "Jet OLEDB:SFP=False";
 }
 
-TStartup::TStartup(TForm& Window, IStartWindow& Parts, TADOConnection* Connection, TDayClock& Clock,
+TStartup::TStartup(TForm& Window, IStartSteps& Parts, TADOConnection* Connection, TDayClock& Clock,
                    TWindowFrame& Frame, const AnsiString& ExeDir, TSplashScreen*& Splash)
     : SplashScreen(Splash), window_(Window), parts_(Parts), connection_(Connection), clock_(Clock), frame_(Frame),
       exeDir_(ExeDir) {}

@@ -2,13 +2,14 @@
 // The program's start, which the window runs when it is made: the database found and opened (a
 // stored folder not there yet, or a database another program keeps locked, is waited for with the
 // events running), the splash's steps, the first page built while the browser engine starts, and
-// the window settled frameless on the desktop. What of the window it sets going, it reaches through
-// IStartWindow.
+// the window settled frameless on the desktop. What of the program it sets going, it reaches through
+// IStartSteps.
 #include <chrono>
 
 #include "ADODB.h"
 #include "Forms.h"
 #include "SysUtils.h"
+#include "StartSteps.h"
 #include "WebBrowser.h"
 
 class TDayClock;
@@ -21,32 +22,6 @@ inline constexpr const char* ZorbelinKey = "\\Software\\Hallowerk\\Zorbelin";
 // The one connection string of the program, for the database in Folder (with its trailing delimiter).
 AnsiString ZorbelinConnectionString(const AnsiString& Folder);
 
-// What the start asks of the window, in the order it asks.
-class IStartWindow {
-public:
-    virtual ~IStartWindow() = default;
-    // Before the database: what goes wrong is held until the page is there, the reminders cover
-    // every minute from now on, and the settings the window keeps are read.
-    virtual void PrepareStart() = 0;
-    // Asks for the first page and starts the browser on its blank document, without waiting.
-    virtual void StartPageAndBrowser() = 0;
-    // The character's greeting and announcement are due, other programs of the session reach the
-    // window, the icon goes into the notification area. What fails is thrown.
-    virtual void StartParts() = 0;
-    // The browser made at the start, and whether it has shown its blank document.
-    virtual TWebBrowser* Browser() = 0;
-    virtual bool BlankDocumentShown() const = 0;
-    // The character comes with its greeting, once (also without a page).
-    virtual void GreetWhenShown() = 0;
-    // Waits for the first page's build.
-    virtual void FinishStartBuild() = 0;
-    // Pages handed to the browser so far.
-    virtual int PagesLoaded() const = 0;
-    // The messages held during the start are shown, and later ones at once.
-    virtual void ReleaseHeldMessages() = 0;
-    virtual bool WaitingForBuilder() const = 0;
-    virtual void WriteDebugLog(const AnsiString& Text) = 0;
-};
 
 class TStartup {
 public:
@@ -54,7 +29,7 @@ public:
     // start sets going; the database is opened on Connection; the clock's minute rests while the
     // start waits or asks; Frame places the window and hides its frame. ExeDir is the program
     // folder (with its delimiter). Splash is the window's start-up splash while it has one.
-    TStartup(TForm& Window, IStartWindow& Parts, TADOConnection* Connection, TDayClock& Clock,
+    TStartup(TForm& Window, IStartSteps& Parts, TADOConnection* Connection, TDayClock& Clock,
              TWindowFrame& Frame, const AnsiString& ExeDir, TSplashScreen*& Splash);
     TStartup(const TStartup&) = delete;
     TStartup& operator=(const TStartup&) = delete;
@@ -99,7 +74,7 @@ private:
     bool RunEventsFor(int Milliseconds);
 
     TForm& window_;
-    IStartWindow& parts_;
+    IStartSteps& parts_;
     TADOConnection* connection_;
     TDayClock& clock_;
     TWindowFrame& frame_;
