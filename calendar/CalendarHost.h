@@ -1,7 +1,7 @@
 #pragma once
 // What a page build's data module and tag handlers need while they expand a page. The page builder
 // answers it on its own thread from the page's request and into the page's result (PageRequest.h);
-// nothing of it reaches the main window while the page is built. A test answers it itself.
+// nothing of it reaches the program while the page is built. A test answers it itself.
 #include "SysUtils.h"
 
 class TFeiertage;

@@ -10,10 +10,10 @@
 #include "ViewParameters.h"
 
 struct PageRequest {
-    // The window's view block with the date asked for (as CalendarDate and StartDate).
+    // The program's view block with the date asked for (as CalendarDate and StartDate).
     ViewParameters View;
     // The settings as they are when the page is asked for; SettingsRead is false when they could not
-    // be read, and the view block then keeps what the window handed over.
+    // be read, and the view block then keeps what the program handed over.
     TSettingsValue Settings;
     bool SettingsRead = false;
     AnsiString User;

@@ -14,8 +14,9 @@
 
 class TFeiertage;
 
-// How long a page build waits for another program's lock on the database (milliseconds): the window
-// may be waiting for the build, so it gives up as soon as the window would, and is tried again.
+// How long a page build waits for another program's lock on the database (milliseconds): the program
+// may be waiting for the build, so it gives up as soon as the program's own statements would, and is
+// tried again.
 inline constexpr int PageBusyTimeout = 250;
 
 class TTarvolinDatenModul : public TDataModule {

@@ -1,5 +1,5 @@
 #pragma once
-// The view state that travels between the main window and the page builder.
+// The view state that travels between the program and the page builder.
 #include "Colors.h"
 #include "SysUtils.h"
 
@@ -15,7 +15,7 @@ struct ViewParameters {
     int PageWidth = 0;
     int PageHeight = 0;
     Byte ViewMode = 0;                   // 0 month, 1 week, 2 x days
-    TColor ColorKey = 0;                 // the main window's colour, made transparent by it
+    TColor ColorKey = 0;                 // the window's colour, which it makes transparent
     TDateTime StartDate;                 // first date of the visible range
     AnsiString FontColorHtml;
     AnsiString DaysColorHtml;            // empty: transparent
