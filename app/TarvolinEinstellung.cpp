@@ -554,35 +554,31 @@ void TEinstellungen::ConnectHandlers() {
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
+std::vector<std::pair<TAdvEdit*, TSettingField<AnsiString>>> TEinstellungen::SpeakingTexts() const {
+    return {{SPAgentHallo, &V::SPAgentHallo},
+            {SPAgentHalloMittag, &V::SPAgentHalloMittag},
+            {SPAgentHalloFrueh, &V::SPAgentHalloFrueh},
+            {SPAgentHalloAbend, &V::SPAgentHalloAbend},
+            {SPAgentTime, &V::SPAgentTime},
+            {SBAgentAppointments, &V::SBAgentAppointments}};
+}
+
 TEinstellungen::~TEinstellungen() {
-    // The speaking texts are kept when the dialog goes, whatever was typed into them.
-    for (TAdvEdit* e : {SPAgentHallo, SPAgentHalloMittag, SPAgentHalloFrueh, SPAgentHalloAbend, SPAgentTime, SBAgentAppointments}) {
-        try {
-            e->SavePersist();
-        } catch (const SysUtils::Exception& failure) {
-            DebugLog("Einstellung \"" + e->Name() + "\" nicht gespeichert: " + failure.what() + "\n");
-        }
-        e->Persistence()->Enable = false;
-    }
+    // The speaking texts are kept when the dialog goes, whatever was typed into them (the key made
+    // when missing), and who listens to the settings hears of them.
+    for (const auto& [edit, field] : SpeakingTexts())
+        if (!Settings().Write(field, edit->Text(), true))
+            DebugLog("Einstellung \"" + edit->Name() + "\" nicht gespeichert\n");
 }
 
 void TEinstellungen::FormCreate(TObject*) {
-    // 1. the speaking texts come from the settings key under their own names
-    for (TAdvEdit* e : {SPAgentHallo, SPAgentHalloMittag, SPAgentHalloFrueh, SPAgentHalloAbend, SPAgentTime, SBAgentAppointments}) {
-        e->Persistence()->Enable = true;
-        e->Persistence()->Location = plRegistry;
-        e->Persistence()->Key = "HKEY_CURRENT_USER";
-        e->Persistence()->Section = TarvolinKey;
-        try {
-            e->LoadPersist();
-        } catch (const SysUtils::Exception&) {
-            // Unreadable, the text stays the one the edit starts with, and nothing is written.
-        }
-    }
+    const TSettingsValue settings = Settings().Current();
+    // 1. the speaking texts as stored; one missing or unreadable keeps the text the edit starts with
+    for (const auto& [edit, field] : SpeakingTexts())
+        if (settings.WasRead(TSettings::NameOf(field))) edit->SetText(settings.*field);
     // 2.
     Modified = false;
     // 3. the listed values in their order, and the spoken time's interval
-    const TSettingsValue settings = Settings().Current();
     if (settings.KeyFound) {
         ShowStoredValues(settings);
         SetSayTimePosition(settings.CharacterSayTimeAll);

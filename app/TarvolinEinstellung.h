@@ -226,6 +226,8 @@ private:
     const TStoredValue& StoredValueOf(const TControl* Control) const;
     // Writes the value as its control shows it now, with what follows from it.
     void Store(const TStoredValue& Value);
+    // The six speaking texts, each with its value.
+    std::vector<std::pair<TAdvEdit*, TSettingField<AnsiString>>> SpeakingTexts() const;
     // A failed write is logged here and leaves the dialog open.
     void DebugLog(const AnsiString& Text) const;
     int sayTimePosition_ = 60;

@@ -11,7 +11,6 @@
 #include "Dialogs.h"
 #include "Failures.h"
 #include "PendingWrites.h"
-#include "Registry.h"
 #include "SessionMessages.h"
 #include "Settings.h"
 #include "Splash1.h"
@@ -498,8 +497,7 @@ void TForm1::Einstellungen1Click(TObject*) {
 void TForm1::ReadCachedSettings() {
     try {
         // The parts of the program write their values into the key the window makes.
-        TRegistry reg;
-        reg.OpenKey(TarvolinKey, true);
+        TSettings::Program().CreateKey();
     } catch (const std::exception& e) {
         WriteDebugLog(e.what());
     }

@@ -182,7 +182,7 @@ void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime 
     const int appointments = static_cast<int>(state.range(0));
     CalendarSetup setup(appointments, firstDay, days);
     SetView(viewMode);
-    Gemeinsam::ResetQuoteOfTheDay();
+    TSettings::Program().QuoteOfTheDay().Reset();
     double seconds = 0;
     for (auto _ : state) {
         InlineBuilder builder(true);

@@ -118,7 +118,7 @@ void BuildTarvolan::Build() {
     }
     bool pageShown = false;
     try {
-        auto module = std::make_unique<TTarvolinDatenModul>(nullptr, static_cast<ICalendarHost*>(this));
+        auto module = std::make_unique<TTarvolinDatenModul>(nullptr, static_cast<ICalendarHost*>(this), Request.Settings, TSettings::Program().QuoteOfTheDay());
         if (module->TemplatesMissing()) {
             Result.TemplatesMissingExitCode = 1;
             return;

@@ -7,15 +7,6 @@
 
 namespace {
 
-// The date of this program's latest build when it could not be stored (another program held the
-// settings, or they cannot be written), with the settings file it belongs to. Until it is stored it
-// counts as the previous build, so the day's first build (and its birthday mails) comes once.
-// Only the main thread makes requests.
-struct UnstoredBuild {
-    AnsiString settingsFile;
-    TDateTime date;
-} g_unstoredBuild;
-
 AnsiString NotStored(const std::exception& e) {
     return AnsiString("Die Einstellungen können nicht gespeichert werden; der Kalender wird trotzdem gezeigt. (") +
            e.what() + ")";
@@ -28,30 +19,13 @@ AnsiString NotRead(const AnsiString& Why) {
 
 // Takes the date of the previous build from the settings and stores today's in its place.
 void StampBuild(PageRequest& Request, ICalendarWindow& Window) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(TarvolinKey, true)) return;
-    AnsiString text;
-    TDateTime previous;
-    bool hasPrevious = reg.TryReadString("Datum", text) && SysUtils::TryStrToDate(text, previous);
-    const AnsiString settingsFile = TRegistry::HiveFileName(HKEY_CURRENT_USER);
-    if (g_unstoredBuild.settingsFile == settingsFile &&
-        (!hasPrevious || double(g_unstoredBuild.date) > double(previous))) {
-        previous = g_unstoredBuild.date;
-        hasPrevious = true;
-    }
-    Window.SetSettingsDate(hasPrevious ? previous : SysUtils::Now());
-    Request.HasPreviousBuild = hasPrevious;
-    if (hasPrevious) Request.PreviousBuild = previous;
-    const TDateTime now = SysUtils::Now();
-    try {
-        // A settings folder that cannot be written must not cost the page.
-        reg.WriteString("Datum", SysUtils::DateToStr(now));
-        g_unstoredBuild = UnstoredBuild{};
-    } catch (const std::exception& e) {
-        g_unstoredBuild = UnstoredBuild{settingsFile, now};
-        if (Request.SettingsFailure.empty()) Request.SettingsFailure = NotStored(e);
-    }
+    const TSettings::TBuildStamp stamp = TSettings::Program().StampBuild(SysUtils::Now());
+    if (!stamp.KeyOpened) return;
+    Window.SetSettingsDate(stamp.HasPrevious ? stamp.Previous : SysUtils::Now());
+    Request.HasPreviousBuild = stamp.HasPrevious;
+    if (stamp.HasPrevious) Request.PreviousBuild = stamp.Previous;
+    if (!stamp.NotStored.empty() && Request.SettingsFailure.empty())
+        Request.SettingsFailure = NotStored(ERegistryException(stamp.NotStored));
 }
 
 } // namespace
@@ -89,6 +63,8 @@ PageRequest MakePageRequest(ICalendarWindow& Window, TDateTime ADate) {
         if (!r.Settings.WasRead(TSettings::NameOf(transparent)) && !settings.Write(transparent, false, true) &&
             r.SettingsFailure.empty())
             r.SettingsFailure = NotStored(ERegistryException(TSettings::NameOf(transparent)));
+    // So is the design, which the page falls back to when none is stored.
+    if (!r.Settings.WasRead("Design")) settings.Write(&TSettingsValue::Design, SettingDefault::Design, true);
     r.SettingsRead = true;
     Window.SetSayTimeInterval(r.Settings.CharacterSayTimeAll);
     Window.SetSayTimeEnabled(r.Settings.CharacterSayTime);

@@ -28,8 +28,8 @@ void FakeHost::ExecuteCommand(const AnsiString& CommandText, const std::vector<V
 void CalendarTest::SetUp() {
     Classes::SetMainThread();
     SysUtils::SetClock([] { return D(2007, 3, 5, 14); });
-    Gemeinsam::ResetQuoteOfTheDay();
-    Gemeinsam::SetQuoteRandom(nullptr);
+    Quotes().Reset();
+    Quotes().SetRandom(nullptr);
     TTarvolinDatenModul::FiveRowFlag = false;
     registryEnv = std::make_unique<testsupport::ScopedEnv>("ZORBELIN_REGISTRY", dir.file("registry"));
     std::filesystem::create_directories(dir.path() / "registry");
@@ -49,7 +49,7 @@ void CalendarTest::SetUp() {
 void CalendarTest::TearDown() {
     Drain();
     SysUtils::ResetClock();
-    Gemeinsam::SetQuoteRandom(nullptr);
+    Quotes().SetRandom(nullptr);
 }
 
 void CalendarTest::WriteDesign(const Design& design, const std::string& folder) {

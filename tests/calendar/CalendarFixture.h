@@ -15,6 +15,7 @@
 #include "Feiertage.h"
 #include "Gemeinsam.h"
 #include "Registry.h"
+#include "Settings.h"
 #include "TarvolinDaten.h"
 #include "TempDir.h"
 
@@ -114,6 +115,13 @@ protected:
     bool HasSetting(const std::string& name);
     int IntSetting(const std::string& name);
     std::string StringSetting(const std::string& name);
+
+    // The program's quote of the day, which page builds share.
+    static Gemeinsam::TQuoteOfTheDay& Quotes() { return TSettings::Program().QuoteOfTheDay(); }
+    // The settings as the registry holds them now, as a page request would carry them; a module
+    // made here reads them, and the tag handlers read them again at each call.
+    TSettingsValue settings;
+    const TSettingsValue& StoredSettings() { return settings = TSettings::Read(); }
 
     // Builds one page on a builder thread from a request made here, and applies its result here.
     void Build(TDateTime date, int viewMode = -1);
