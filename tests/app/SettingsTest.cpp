@@ -498,6 +498,28 @@ TEST_F(SettingsTest, SpeakingTextsAreSavedWhenTheDialogGoes) {
     EXPECT_FALSE(reg.KeyExists("\\HKEY_CURRENT_USER"));
 }
 
+// The speaking texts go through the settings value like every other value: who listens (the
+// window, the character) hears of them as the dialog goes, without reading the file again.
+TEST_F(SettingsTest, SpeakingTextsSavedWhenTheDialogGoesReachWhoListens) {
+    CreateKey();
+    SetStr("SPAgentHalloAbend", "Schönen Abend");
+    TSettings& settings = TSettings::Program();
+    std::vector<TSettingsValue> heard;
+    const int id = settings.Listen([&heard](const TSettingsValue& s) { heard.push_back(s); });
+    Open();
+    EXPECT_EQ(dialog->SPAgentHalloAbend->Text(), "Schönen Abend");
+    dialog->SPAgentHallo->SetText("Servus|Grüß Gott");
+    dialog->SBAgentAppointments->SetText("Termine heute");
+    heard.clear();
+    dialog.reset();
+    settings.Unlisten(id);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().SPAgentHallo, "Servus|Grüß Gott");
+    EXPECT_EQ(heard.back().SBAgentAppointments, "Termine heute");
+    EXPECT_EQ(heard.back().SPAgentHalloAbend, "Schönen Abend");
+    EXPECT_EQ(Str("SBAgentAppointments"), "Termine heute");
+}
+
 TEST_F(SettingsTest, OkEndsTheModalSessionKeepingEveryValue) {
     CreateKey();
     Open();
