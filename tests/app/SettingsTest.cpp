@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override {
         // The machine's own voices play no part here.
-        voices = SettingsVoices::SetVoiceSource([] { return std::vector<TVoiceEntry>{}; });
+        voices = [] { return std::vector<TVoiceEntry>{}; };
         std::filesystem::create_directories(dir.path() / "registry");
         std::filesystem::create_directories(dir.path() / "program");
         SysUtils::SetProgramFolder(dir.str() + "program/");
@@ -53,7 +53,6 @@ protected:
     void TearDown() override {
         dialog.reset();
         Dialogs::SetDialogAnswerer(nullptr);
-        SettingsVoices::SetVoiceSource(voices);
         SysUtils::SetProgramFolder("");
     }
     void WriteUserString(const char* key, const char* name, const std::string& value) {
@@ -78,7 +77,7 @@ protected:
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(TarvolinKey, true));
     }
-    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr); }
+    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, voices); }
     int Int(const char* name) {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(TarvolinKey)) return -999;
