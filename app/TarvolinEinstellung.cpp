@@ -183,7 +183,8 @@ void TEinstellungen::BuildViewTab() {
     ComboBoxAnsicht->Items()->Add("x Tage-Ansicht");
     AddLabel(GroupBoxAnsicht, 12, 56, "Tage:");
     TageEdit = Named<TAdvSpinEdit>(GroupBoxAnsicht, "TageEdit", 120, 52, 60, 21);
-    TageEdit->MinValue = SettingRange("xTage").Min;
+    // At least one day: a stored 0 (an empty days view) is shown as 1 and left as it is.
+    TageEdit->MinValue = std::max(1, SettingRange("xTage").Min);
     TageEdit->MaxValue = SettingRange("xTage").Max;
     TageEdit->SetValue(1);
     AddLabel(GroupBoxAnsicht, 12, 84, "Design:");

@@ -219,6 +219,24 @@ TEST_F(SettingsTest, EachControlWritesAtOnce) {
     EXPECT_FALSE(dialog->CheckBoxAgentSayTime->Enabled());
 }
 
+// The dialog offers one to ten days; a stored 0, which the page shows as an empty days view, is
+// shown as one day and stays stored as it is until the user changes it.
+TEST_F(SettingsTest, TheDaysViewOffersOneToTenDaysAndLeavesAStoredZero) {
+    CreateKey();
+    Set("VORLAGE", 2);
+    Set("xTage", 0);
+    Open();
+    EXPECT_EQ(dialog->TageEdit->MinValue, 1);
+    EXPECT_EQ(dialog->TageEdit->MaxValue, 10);
+    EXPECT_EQ(dialog->TageEdit->Value(), 1);
+    EXPECT_EQ(Int("xTage"), 0);
+    EXPECT_EQ(TSettings::Program().Current().xTage, 0);
+    dialog->TageEdit->SetValue(0);
+    EXPECT_EQ(dialog->TageEdit->Value(), 1);
+    dialog->TageEdit->SetValue(12);
+    EXPECT_EQ(Int("xTage"), 10);
+}
+
 TEST_F(SettingsTest, OnlyChangesThatNeedARebuildSetModified) {
     CreateKey();
     Open();
