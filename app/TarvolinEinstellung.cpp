@@ -101,13 +101,12 @@ TSettingsSlider* Slider(TWinControl* parent, const char* name, int l, int t, int
 
 // Each value goes to the settings key the moment its control changes.
 struct TEinstellungen::TStoredValue {
-    // Flag: a box (or a slider, on unless at its right end) written as a boolean; Number: a slider or
-    // spin edit; Choice: a list's item index, its default when out of the list; Text: an edit's or
-    // list's text, its default when empty; Colour: a shape's colour, which the colour picker writes.
-    enum TKind { Flag, Number, Choice, Text, Colour };
+    // The control shows the value as it is: a box (or a slider, on unless at its right end) a switch;
+    // a slider or spin edit a number; a list a number as its item index (its default when out of the
+    // list) or a text; an edit a text; a shape a colour, which the colour picker writes.
     TControl* Control;
-    TKind Kind;
-    // The field of the settings value it shows: Flag for a flag, Text for a text, Number otherwise.
+    // The field of the settings value it shows, one of the three; its name, default and range are the
+    // settings' own.
     TSettingField<bool> FlagField = nullptr;
     TSettingField<int> NumberField = nullptr;
     TSettingField<AnsiString> TextField = nullptr;
@@ -433,20 +432,17 @@ void ShowNumber(TControl* Control, bool Flag, int Number, int Fallback) {
 // In the order the dialog shows them when it opens: the sliders write what they show, and the active
 // alpha is in place before the inactive one is held below it.
 void TEinstellungen::ListStoredValues() {
-    using V = TStoredValue;
     auto transparent = [](TdxfCheckBox* box, TPanel* shape) {
         return [box, shape] {
             if (box->Checked()) shape->SetColor(clBtnFace);
         };
     };
     storedValues_ = {
-        {.Control = AdvEdit1, .Kind = V::Text, .TextField = &TSettingsValue::Body, .Rebuild = true},
-        {.Control = CheckBoxGeburtstagseMail, .Kind = V::Flag, .FlagField = &TSettingsValue::MailonBirthday,
-         .Rebuild = true},
-        {.Control = CheckBoxshowFullWeeksInMonthView, .Kind = V::Flag,
-         .FlagField = &TSettingsValue::showFullWeeksInMonthView, .Rebuild = true},
+        {.Control = AdvEdit1, .TextField = &TSettingsValue::Body, .Rebuild = true},
+        {.Control = CheckBoxGeburtstagseMail, .FlagField = &TSettingsValue::MailonBirthday, .Rebuild = true},
+        {.Control = CheckBoxshowFullWeeksInMonthView, .FlagField = &TSettingsValue::showFullWeeksInMonthView, .Rebuild = true},
         // A loaded character shows the new size at once (two thirds of its own size when zoomed).
-        {.Control = TrackBar2, .Kind = V::Flag, .FlagField = &TSettingsValue::AgentZoom, .StoreDefault = true,
+        {.Control = TrackBar2, .FlagField = &TSettingsValue::AgentZoom, .StoreDefault = true,
          .Then =
              [this] {
                  const bool zoom = NumberShown(TrackBar2, true) != 0;
@@ -455,43 +451,43 @@ void TEinstellungen::ListStoredValues() {
                      if (character->GetOriginalSize(w, h) >= 0) character->SetSize(zoom ? w * 2 / 3 : w, zoom ? h * 2 / 3 : h);
                  }
              }},
-        {.Control = TageEdit, .Kind = V::Number, .NumberField = &TSettingsValue::xTage, .Rebuild = true},
-        {.Control = CheckBoxAgentUsed, .Kind = V::Flag, .FlagField = &TSettingsValue::CharacterUsed,
+        {.Control = TageEdit, .NumberField = &TSettingsValue::xTage, .Rebuild = true},
+        {.Control = CheckBoxAgentUsed, .FlagField = &TSettingsValue::CharacterUsed,
          .Follows =
              [this] {
                  const bool on = CheckBoxAgentUsed->Checked();
                  GroupBoxAgent->SetEnabled(on);
                  for (int i = 0; i < GroupBoxAgent->ControlCount(); ++i) GroupBoxAgent->Controls(i)->SetEnabled(on);
              }},
-        {.Control = CheckBoxAgentSayTime, .Kind = V::Flag, .FlagField = &TSettingsValue::CharacterSayTime},
-        {.Control = CheckBoxTermineVorDatumZeigen, .Kind = V::Flag, .FlagField = &TSettingsValue::vorHeute,
+        {.Control = CheckBoxAgentSayTime, .FlagField = &TSettingsValue::CharacterSayTime},
+        {.Control = CheckBoxTermineVorDatumZeigen, .FlagField = &TSettingsValue::vorHeute,
          .Rebuild = true},
         // A transparent day shows as the dialog's face; the colour comes back when the dialog opens again.
-        {.Control = CheckBoxTransp1, .Kind = V::Flag, .FlagField = &TSettingsValue::BackgroundColorDaysTransparent,
+        {.Control = CheckBoxTransp1, .FlagField = &TSettingsValue::BackgroundColorDaysTransparent,
          .Rebuild = true, .StoredWith = CheckBoxTransp3, .Then = transparent(CheckBoxTransp1, btnColor1)},
-        {.Control = CheckBoxTransp3, .Kind = V::Flag, .FlagField = &TSettingsValue::BackgroundColorTodayTransparent,
+        {.Control = CheckBoxTransp3, .FlagField = &TSettingsValue::BackgroundColorTodayTransparent,
          .Rebuild = true, .StoredWith = CheckBoxTransp1, .Then = transparent(CheckBoxTransp3, btnColor3)},
         // Who listens to the settings (the window's fading) takes the new mode at once.
-        {.Control = Transparenzmode, .Kind = V::Flag, .FlagField = &TSettingsValue::TransparenzOnActiveWindow,
+        {.Control = Transparenzmode, .FlagField = &TSettingsValue::TransparenzOnActiveWindow,
          .StoreDefault = true},
-        {.Control = Transparenz2, .Kind = V::Number, .NumberField = &TSettingsValue::AlphaAktive, .Rebuild = true,
+        {.Control = Transparenz2, .NumberField = &TSettingsValue::AlphaAktive, .Rebuild = true,
          .Then =
              [this] {
                  if (!inAlphaRule_) AlphaRule();
              }},
-        {.Control = Transparenz1, .Kind = V::Number, .NumberField = &TSettingsValue::Alpha,
+        {.Control = Transparenz1, .NumberField = &TSettingsValue::Alpha,
          .Then = [this] { AlphaRule(); }},
-        {.Control = Verzoegerung, .Kind = V::Number, .NumberField = &TSettingsValue::Delay},
-        {.Control = dxfCheckBox1, .Kind = V::Flag, .FlagField = &TSettingsValue::UseDelay,
+        {.Control = Verzoegerung, .NumberField = &TSettingsValue::Delay},
+        {.Control = dxfCheckBox1, .FlagField = &TSettingsValue::UseDelay,
          .Follows = [this] { Verzoegerung->SetEnabled(dxfCheckBox1->Checked()); }, .Then = [this] { AlphaRule(); }},
-        {.Control = ComboBoxAnsicht, .Kind = V::Choice, .NumberField = &TSettingsValue::VORLAGE, .Rebuild = true,
+        {.Control = ComboBoxAnsicht, .NumberField = &TSettingsValue::VORLAGE, .Rebuild = true,
          .Follows = [this] { TageEdit->SetEnabled(ComboBoxAnsicht->ItemIndex() == 2); }},
         // Selected with the design list, which comes from the design file.
-        {.Control = ComboBoxDesign, .Kind = V::Text, .TextField = &TSettingsValue::Design, .Rebuild = true,
+        {.Control = ComboBoxDesign, .TextField = &TSettingsValue::Design, .Rebuild = true,
          .ShownAtStart = false},
-        {.Control = btnColor1, .Kind = V::Colour, .NumberField = &TSettingsValue::BackgroundColorDays},
-        {.Control = btnColor3, .Kind = V::Colour, .NumberField = &TSettingsValue::BackgroundColorToday},
-        {.Control = btnColor4, .Kind = V::Colour, .NumberField = &TSettingsValue::WeekendColor},
+        {.Control = btnColor1, .NumberField = &TSettingsValue::BackgroundColorDays},
+        {.Control = btnColor3, .NumberField = &TSettingsValue::BackgroundColorToday},
+        {.Control = btnColor4, .NumberField = &TSettingsValue::WeekendColor},
     };
 }
 
@@ -516,10 +512,10 @@ void TEinstellungen::ShowStoredValues(const TSettingsValue& Stored) {
     const TSettingsValue defaults;
     for (const TStoredValue& value : storedValues_) {
         if (!value.ShownAtStart) continue;
-        if (value.Kind == TStoredValue::Text) {
+        if (value.TextField) {
             // Shown as if typed, so the text shown is the text kept.
             SetEditText(dynamic_cast<TAdvEdit*>(value.Control), Stored.*value.TextField);
-        } else if (value.Kind == TStoredValue::Flag) {
+        } else if (value.FlagField) {
             const bool on = Stored.*value.FlagField;
             if (value.StoreDefault && !Stored.WasRead(TSettings::NameOf(value.FlagField)))
                 Settings().Write(value.FlagField, on);
@@ -542,10 +538,10 @@ void TEinstellungen::DebugLog(const AnsiString& Text) const {
 void TEinstellungen::Store(const TStoredValue& Value) {
     if (Value.Rebuild) Modified = true;
     if (Value.Follows) Value.Follows();
-    if (Value.Kind == TStoredValue::Text) {
+    if (Value.TextField) {
         auto* edit = dynamic_cast<TAdvEdit*>(Value.Control);
         Settings().Write(Value.TextField, edit ? edit->Text() : Value.Control->Text());
-    } else if (Value.Kind == TStoredValue::Flag) {
+    } else if (Value.FlagField) {
         Settings().Write(Value.FlagField, NumberShown(Value.Control, true) != 0);
     } else {
         Settings().Write(Value.NumberField, NumberShown(Value.Control, false));
