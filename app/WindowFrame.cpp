@@ -195,7 +195,7 @@ void TWindowFrame::ApplyWindowAlpha() {
 void TWindowFrame::SaveWindowPlacement() {
     TSettings& settings = TSettings::Program();
     try {
-        settings.CreateKey();
+        if (!settings.CreateKey()) return;
     } catch (const std::exception& e) {
         if (WriteDebugLog) WriteDebugLog(e.what());
         return;

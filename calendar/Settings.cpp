@@ -177,10 +177,10 @@ const char* TSettings::CaptionOf(std::string_view Name) {
     return "";
 }
 
-void TSettings::CreateKey() {
+bool TSettings::CreateKey() {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    reg.OpenKey(TarvolinKey, true);
+    return reg.OpenKey(TarvolinKey, true);
 }
 
 TSettings::TBuildStamp TSettings::StampBuild(TDateTime Now) {

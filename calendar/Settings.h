@@ -208,8 +208,8 @@ public:
     static const char* CaptionOf(std::string_view Name);
 
     // Makes the settings key when it is missing, so the parts of the program can write their values
-    // into it; throws when it cannot be made.
-    void CreateKey();
+    // into it; false when it is not there after all. Throws what the settings file meets.
+    bool CreateKey();
 
     // The date of the previous page build, taken from the settings, with today's stored in its place.
     struct TBuildStamp {
