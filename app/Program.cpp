@@ -9,7 +9,6 @@
 #include "Failures.h"
 #include "OtherPrograms.h"
 #include "PendingWrites.h"
-#include "Registry.h"
 #include "Reminders.h"
 #include "SessionMessages.h"
 #include "Splash1.h"
@@ -273,7 +272,7 @@ PageRequest TProgram::MakePageRequest(TDateTime ADate) {
     r.ScreenHeight = Screen->Height();
     r.AnnouncePending = announcePending_;
     r.MailOnBirthday = MailOnBirthday();
-    TakeSettings(r, TSettings::Program(), unstoredBuild_);
+    TakeSettings(r, TSettings::Program());
     if (!r.SettingsRead) return r;
     character_->SayTimeInterval = r.Settings.CharacterSayTimeAll;
     character_->SayTimeEnabled = r.Settings.CharacterSayTime;
@@ -492,8 +491,7 @@ void TProgram::SendBirthdayMail(const AnsiString& Address) { others_->SendBirthd
 void TProgram::ReadCachedSettings() {
     try {
         // The parts of the program write their values into the key the program makes.
-        TRegistry reg;
-        reg.OpenKey(TarvolinKey, true);
+        TSettings::Program().CreateKey();
     } catch (const std::exception& e) {
         WriteDebugLog(e.what());
     }

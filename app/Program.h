@@ -203,6 +203,4 @@ private:
     std::atomic<bool> alarmsPresent_{false};
     std::atomic<bool> announcePending_{false};
     std::atomic<bool> mailOnBirthday_{false};
-    // A build's date the settings could not store yet.
-    TUnstoredBuild unstoredBuild_;
 };

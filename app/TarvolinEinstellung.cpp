@@ -6,8 +6,7 @@
 
 #include "AdvCombo.h"
 #include "AdvEditQuery.h"
-
-#include "DirectSS.h"
+#include "DialogLayout.h"
 #include "IniFiles.h"
 #include "MMSystem.h"
 #include "Settings.h"
@@ -23,45 +22,6 @@ using V = TSettingsValue;
 
 } // namespace
 
-// ---- slider ------------------------------------------------------------------------------------------------
-TSettingsSlider::TSettingsSlider(TComponent* AOwner) : TCustomControl(AOwner) { SetBounds(0, 0, 150, 24); }
-
-void TSettingsSlider::SetPosition(int Value) {
-    Value = std::clamp(Value, Min, std::max(Min, Max));
-    if (Value == position_) return;
-    position_ = Value;
-    Invalidate();
-    if (OnChange) OnChange(this);
-}
-
-void TSettingsSlider::Paint() {
-    TCanvas* c = Canvas();
-    const int w = Width(), h = Height(), mid = h / 2;
-    c->Brush()->SetColor(Color());
-    c->FillRect(TRect(0, 0, w, h));
-    c->Pen()->SetColor(clGray);
-    c->MoveTo(Margin, mid);
-    c->LineTo(w - Margin, mid);
-    const int span = std::max(1, Max - Min);
-    if (Frequency > 0)
-        for (int p = Min; p <= Max; p += Frequency) {
-            const int x = Margin + (w - 2 * Margin) * (p - Min) / span;
-            c->MoveTo(x, h - 4);
-            c->LineTo(x, h - 1);
-        }
-    // The thumb stays whole at either end.
-    const int x = Margin + (w - 2 * Margin) * (position_ - Min) / span;
-    c->Brush()->SetColor(Enabled() ? clBtnFace : clSilver);
-    c->Rectangle(x - 4, mid - 8, x + 5, mid + 6);
-}
-
-void TSettingsSlider::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    TCustomControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || !Enabled()) return;
-    const int w = std::max(1, Width() - 2 * Margin);
-    SetPosition(Min + ((X - Margin) * (Max - Min) + w / 2) / w);
-}
-
 // ---- interval steps ----------------------------------------------------------------------------------------
 int SayTimeStep(int Minutes, bool Up) {
     static const int offered[] = {5, 10, 15, 20, 30, 60};
@@ -76,32 +36,13 @@ int SayTimeStep(int Minutes, bool Up) {
 }
 
 // ---- the form ------------------------------------------------------------------------------------------------
+using namespace DialogLayout;
+
 namespace {
-template <class T> T* Make(TWinControl* parent, int l, int t, int w, int h) {
-    T* c = new T(parent);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-// A control with its name and, when given, its caption.
-template <class T> T* Named(TWinControl* parent, const char* name, int l, int t, int w, int h, const char* caption = nullptr) {
-    T* c = Make<T>(parent, l, t, w, h);
-    c->SetName(name);
-    if (caption) c->SetCaption(caption);
-    return c;
-}
-TLabel* AddLabel(TWinControl* parent, int l, int t, const char* text) {
-    TLabel* lbl = Make<TLabel>(parent, l, t, 160, 16);
-    lbl->SetCaption(text);
-    return lbl;
-}
 // A label that ends at Right, under the right end of a slider.
 void AddRightLabel(TWinControl* parent, int right, int t, const char* text) {
     TLabel* lbl = AddLabel(parent, right - 100, t, text);
     lbl->SetLeft(right - lbl->Width());
-}
-TdxfCheckBox* Check(TWinControl* parent, const char* name, int l, int t, int w, const char* text) {
-    return Named<TdxfCheckBox>(parent, name, l, t, w, 18, text);
 }
 TAdvEdit* Edit(TWinControl* parent, const char* name, int l, int t, int w, const char* label) {
     TAdvEdit* e = Named<TAdvEdit>(parent, name, l, t, w, 21);
@@ -158,172 +99,14 @@ TSettingsSlider* Slider(TWinControl* parent, const char* name, int l, int t, int
 }
 } // namespace
 
-TSchriftDialog::TSchriftDialog(TComponent* AOwner) : TForm(AOwner) {
-    SetCaption("Schriftart");
-    SetBorderStyle(bsDialog);
-    SetClientWidth(412);
-    SetClientHeight(306);
-    AddLabel(this, 8, 8, "Schriftart:");
-    FontName = Named<TAdvEdit>(this, "FontName", 8, 26, 200, 21);
-    FontList = Named<TListBox>(this, "FontList", 8, 50, 200, 132);
-    FontList->Items()->Assign(Screen->Fonts());
-    AddLabel(this, 216, 8, "Schriftgrad:");
-    FontSize = Named<TAdvSpinEdit>(this, "FontSize", 216, 26, 64, 21);
-    FontSize->MinValue = MinFontSize;
-    FontSize->MaxValue = MaxFontSize;
-    FontSize->SetValue(8);
-    SizeList = Named<TListBox>(this, "SizeList", 216, 50, 64, 132);
-    for (int size = MinFontSize; size <= MaxFontSize; ++size) SizeList->Items()->Add(SysUtils::IntToStr(size));
-
-    Effekte = Named<TdxfGroupBox>(this, "Effekte", 8, 190, 200, 108, "Effekte");
-    Durchgestrichen = Check(Effekte, "Durchgestrichen", 10, 20, 150, "Durchgestrichen");
-    Unterstrichen = Check(Effekte, "Unterstrichen", 10, 42, 150, "Unterstrichen");
-    AddLabel(Effekte, 12, 76, "Farbe:");
-    FontColor = Named<TPanel>(Effekte, "FontColor", 60, 70, 25, 25, "");
-    FontColor->SetColor(clBlack);
-    ColorButton = Named<TButton>(Effekte, "ColorButton", 92, 70, 96, 25, "Farbe ...");
-    ColorDialog = new TColorDialog(this);
-
-    Beispiel = Named<TdxfGroupBox>(this, "Beispiel", 216, 190, 188, 108, "Beispiel");
-    Sample = Named<TLabel>(Beispiel, "Sample", 8, 20, 172, 80);
-    Sample->SetAutoSize(false);
-    Sample->SetAlignment(taCenter);
-    Sample->SetLayout(tlCenter);
-    Sample->SetCaption("AaBbYyZz");
-
-    OkButton = Make<TButton>(this, 296, 26, 108, 25);
-    OkButton->SetCaption("OK");
-    OkButton->ModalResult = mrOk;
-    OkButton->Default = true;
-    CancelButton = Make<TButton>(this, 296, 58, 108, 25);
-    CancelButton->SetCaption("Abbrechen");
-    CancelButton->ModalResult = mrCancel;
-    CancelButton->Cancel = true;
-    ApplyButton = Make<TButton>(this, 296, 90, 108, 25);
-    ApplyButton->SetCaption("Übernehmen");
-
-    ColorButton->OnClick = [this](TObject*) {
-        ColorDialog->Color = FontColor->Color();
-        if (ColorDialog->Execute()) FontColor->SetColor(ColorDialog->Color);
-        ShowSample();
-    };
-    FontName->OnChange = [this](TObject*) {
-        if (!choosing_) SelectFamily(FontName->Text());
-        ShowSample();
-    };
-    FontList->OnClick = [this](TObject*) {
-        const int i = FontList->ItemIndex();
-        if (i < 0) return;
-        choosing_ = true;
-        FontName->SetText(FontList->Items()->Get(i));
-        choosing_ = false;
-        ShowSample();
-    };
-    FontSize->OnChange = [this](TObject*) {
-        SizeList->SetItemIndex(FontSize->Value() - MinFontSize);
-        ShowSample();
-    };
-    SizeList->OnClick = [this](TObject*) {
-        if (SizeList->ItemIndex() >= 0) FontSize->SetValue(MinFontSize + SizeList->ItemIndex());
-    };
-    Durchgestrichen->OnClick = [this](TObject*) { ShowSample(); };
-    Unterstrichen->OnClick = [this](TObject*) { ShowSample(); };
-    ApplyButton->OnClick = [this](TObject*) {
-        if (OnApply) OnApply(this);
-    };
-}
-
-namespace {
-// The shipped designs write the page's font as the stored family, then "DejaVu Sans", then sans-serif.
-const char* const PageFallbackFamily = "DejaVu Sans";
-
-// The browser takes a family the window system offers for a name that is not installed only when
-// it has the name's metrics; the classes of such families, 0 for any other.
-int MetricClass(const AnsiString& Family) {
-    static const std::pair<const char*, int> classes[] = {
-        {"arial", 1}, {"arimo", 1}, {"liberation sans", 1},
-        {"times new roman", 2}, {"tinos", 2}, {"liberation serif", 2},
-        {"courier new", 3}, {"cousine", 3}, {"liberation mono", 3},
-        {"cambria", 4}, {"caladea", 4}, {"calibri", 5}, {"carlito", 5}, {"symbol", 6}, {"symbol neu", 6}};
-    const AnsiString name = SysUtils::AnsiLowerCase(SysUtils::Trim(Family));
-    for (const auto& [family, kind] : classes)
-        if (name == family) return kind;
-    return 0;
-}
-
-// The installed family of that name, whatever its case; empty when there is none.
-AnsiString InstalledFamily(const AnsiString& Name) {
-    const AnsiString wanted = SysUtils::AnsiLowerCase(SysUtils::Trim(Name));
-    TStrings* fonts = Screen->Fonts();
-    for (int i = 0; !wanted.empty() && i < fonts->Count(); ++i)
-        if (SysUtils::AnsiLowerCase(fonts->Get(i)) == wanted) return fonts->Get(i);
-    return "";
-}
-} // namespace
-
-AnsiString TSchriftDialog::PageFamily(const AnsiString& Name) {
-    const AnsiString installed = InstalledFamily(Name);
-    if (!installed.empty()) return installed;
-    TFont probe;
-    if (MetricClass(Name) != 0) {
-        probe.SetName(Name);
-        const AnsiString standIn = InstalledFamily(probe.ResolvedName());
-        if (!standIn.empty() && MetricClass(standIn) == MetricClass(Name)) return standIn;
-    }
-    const AnsiString fallback = InstalledFamily(PageFallbackFamily);
-    if (!fallback.empty()) return fallback;
-    probe.SetName("sans-serif");
-    return probe.ResolvedName();
-}
-
-void TSchriftDialog::SetChosenFont(const AnsiString& Name, int Size, TColor Color) {
-    givenName_ = Name;
-    // Not installed here (the page's "Comic Sans Ms" on Linux), a family is drawn by the page with
-    // another: the user sees that one.
-    shownName_ = InstalledFamily(Name).empty() ? PageFamily(Name) : Name;
-    SelectFamily(shownName_);
-    choosing_ = true;
-    FontName->SetText(shownName_);
-    choosing_ = false;
-    FontSize->SetValue(std::clamp(Size, int(MinFontSize), int(MaxFontSize)));
-    SizeList->SetItemIndex(FontSize->Value() - MinFontSize);
-    FontColor->SetColor(Color);
-    ShowSample();
-}
-
-AnsiString TSchriftDialog::ChosenName() const {
-    return FontName->Text() == shownName_ ? givenName_ : FontName->Text();
-}
-
-// The list follows the name: the family of that name, whatever its case, is selected and scrolled to.
-void TSchriftDialog::SelectFamily(const AnsiString& Name) {
-    const AnsiString wanted = SysUtils::AnsiLowerCase(SysUtils::Trim(Name));
-    int found = -1;
-    for (int i = 0; i < FontList->Items()->Count() && found < 0; ++i)
-        if (SysUtils::AnsiLowerCase(FontList->Items()->Get(i)) == wanted) found = i;
-    FontList->SetItemIndex(found);
-    if (found >= 0) FontList->SetTopIndex(std::max(0, found - 3));
-}
-
-void TSchriftDialog::ShowSample() {
-    Sample->Font()->SetName(FontName->Text().empty() ? AnsiString("MS Sans Serif") : FontName->Text());
-    Sample->Font()->SetSize(FontSize->Value());
-    Sample->Font()->SetColor(FontColor->Color());
-    TFontStyles style;
-    if (Durchgestrichen->Checked()) style << fsStrikeOut;
-    if (Unterstrichen->Checked()) style << fsUnderline;
-    Sample->Font()->SetStyle(style);
-}
-
 // Each value goes to the settings key the moment its control changes.
 struct TEinstellungen::TStoredValue {
-    // Flag: a box (or a slider, on unless at its right end) written as a boolean; Number: a slider or
-    // spin edit; Choice: a list's item index, its default when out of the list; Text: an edit's or
-    // list's text, its default when empty; Colour: a shape's colour, which the colour picker writes.
-    enum TKind { Flag, Number, Choice, Text, Colour };
+    // The control shows the value as it is: a box (or a slider, on unless at its right end) a switch;
+    // a slider or spin edit a number; a list a number as its item index (its default when out of the
+    // list) or a text; an edit a text; a shape a colour, which the colour picker writes.
     TControl* Control;
-    TKind Kind;
-    // The field of the settings value it shows: Flag for a flag, Text for a text, Number otherwise.
+    // The field of the settings value it shows, one of the three; its name, default and range are the
+    // settings' own.
     TSettingField<bool> FlagField = nullptr;
     TSettingField<int> NumberField = nullptr;
     TSettingField<AnsiString> TextField = nullptr;
@@ -341,7 +124,8 @@ struct TEinstellungen::TStoredValue {
     std::function<void()> Then = nullptr;
 };
 
-TEinstellungen::TEinstellungen(TComponent* AOwner) : TForm(AOwner) {
+TEinstellungen::TEinstellungen(TComponent* AOwner, SettingsVoices::TVoiceSource Voices)
+    : TForm(AOwner), voices_(std::move(Voices)) {
     SetCaption("Einstellungen");
     SetBorderStyle(bsDialog);
     SetClientWidth(664);
@@ -398,7 +182,8 @@ void TEinstellungen::BuildViewTab() {
     ComboBoxAnsicht->Items()->Add("x Tage-Ansicht");
     AddLabel(GroupBoxAnsicht, 12, 56, "Tage:");
     TageEdit = Named<TAdvSpinEdit>(GroupBoxAnsicht, "TageEdit", 120, 52, 60, 21);
-    TageEdit->MinValue = SettingRange("xTage").Min;
+    // At least one day: a stored 0 (an empty days view) is shown as 1 and left as it is.
+    TageEdit->MinValue = std::max(1, SettingRange("xTage").Min);
     TageEdit->MaxValue = SettingRange("xTage").Max;
     TageEdit->SetValue(1);
     AddLabel(GroupBoxAnsicht, 12, 84, "Design:");
@@ -554,35 +339,31 @@ void TEinstellungen::ConnectHandlers() {
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
+std::vector<std::pair<TAdvEdit*, TSettingField<AnsiString>>> TEinstellungen::SpeakingTexts() const {
+    return {{SPAgentHallo, &V::SPAgentHallo},
+            {SPAgentHalloMittag, &V::SPAgentHalloMittag},
+            {SPAgentHalloFrueh, &V::SPAgentHalloFrueh},
+            {SPAgentHalloAbend, &V::SPAgentHalloAbend},
+            {SPAgentTime, &V::SPAgentTime},
+            {SBAgentAppointments, &V::SBAgentAppointments}};
+}
+
 TEinstellungen::~TEinstellungen() {
-    // The speaking texts are kept when the dialog goes, whatever was typed into them.
-    for (TAdvEdit* e : {SPAgentHallo, SPAgentHalloMittag, SPAgentHalloFrueh, SPAgentHalloAbend, SPAgentTime, SBAgentAppointments}) {
-        try {
-            e->SavePersist();
-        } catch (const SysUtils::Exception& failure) {
-            DebugLog("Einstellung \"" + e->Name() + "\" nicht gespeichert: " + failure.what() + "\n");
-        }
-        e->Persistence()->Enable = false;
-    }
+    // The speaking texts are kept when the dialog goes, whatever was typed into them (the key made
+    // when missing), and who listens to the settings hears of them.
+    for (const auto& [edit, field] : SpeakingTexts())
+        if (!Settings().Write(field, edit->Text(), true))
+            DebugLog("Einstellung \"" + edit->Name() + "\" nicht gespeichert\n");
 }
 
 void TEinstellungen::FormCreate(TObject*) {
-    // 1. the speaking texts come from the settings key under their own names
-    for (TAdvEdit* e : {SPAgentHallo, SPAgentHalloMittag, SPAgentHalloFrueh, SPAgentHalloAbend, SPAgentTime, SBAgentAppointments}) {
-        e->Persistence()->Enable = true;
-        e->Persistence()->Location = plRegistry;
-        e->Persistence()->Key = "HKEY_CURRENT_USER";
-        e->Persistence()->Section = TarvolinKey;
-        try {
-            e->LoadPersist();
-        } catch (const SysUtils::Exception&) {
-            // Unreadable, the text stays the one the edit starts with, and nothing is written.
-        }
-    }
+    const TSettingsValue settings = Settings().Current();
+    // 1. the speaking texts as stored; one missing or unreadable keeps the text the edit starts with
+    for (const auto& [edit, field] : SpeakingTexts())
+        if (settings.WasRead(TSettings::NameOf(field))) edit->SetText(settings.*field);
     // 2.
     Modified = false;
     // 3. the listed values in their order, and the spoken time's interval
-    const TSettingsValue settings = Settings().Current();
     if (settings.KeyFound) {
         ShowStoredValues(settings);
         SetSayTimePosition(settings.CharacterSayTimeAll);
@@ -651,20 +432,17 @@ void ShowNumber(TControl* Control, bool Flag, int Number, int Fallback) {
 // In the order the dialog shows them when it opens: the sliders write what they show, and the active
 // alpha is in place before the inactive one is held below it.
 void TEinstellungen::ListStoredValues() {
-    using V = TStoredValue;
     auto transparent = [](TdxfCheckBox* box, TPanel* shape) {
         return [box, shape] {
             if (box->Checked()) shape->SetColor(clBtnFace);
         };
     };
     storedValues_ = {
-        {.Control = AdvEdit1, .Kind = V::Text, .TextField = &TSettingsValue::Body, .Rebuild = true},
-        {.Control = CheckBoxGeburtstagseMail, .Kind = V::Flag, .FlagField = &TSettingsValue::MailonBirthday,
-         .Rebuild = true},
-        {.Control = CheckBoxshowFullWeeksInMonthView, .Kind = V::Flag,
-         .FlagField = &TSettingsValue::showFullWeeksInMonthView, .Rebuild = true},
+        {.Control = AdvEdit1, .TextField = &TSettingsValue::Body, .Rebuild = true},
+        {.Control = CheckBoxGeburtstagseMail, .FlagField = &TSettingsValue::MailonBirthday, .Rebuild = true},
+        {.Control = CheckBoxshowFullWeeksInMonthView, .FlagField = &TSettingsValue::showFullWeeksInMonthView, .Rebuild = true},
         // A loaded character shows the new size at once (two thirds of its own size when zoomed).
-        {.Control = TrackBar2, .Kind = V::Flag, .FlagField = &TSettingsValue::AgentZoom, .StoreDefault = true,
+        {.Control = TrackBar2, .FlagField = &TSettingsValue::AgentZoom, .StoreDefault = true,
          .Then =
              [this] {
                  const bool zoom = NumberShown(TrackBar2, true) != 0;
@@ -673,43 +451,43 @@ void TEinstellungen::ListStoredValues() {
                      if (character->GetOriginalSize(w, h) >= 0) character->SetSize(zoom ? w * 2 / 3 : w, zoom ? h * 2 / 3 : h);
                  }
              }},
-        {.Control = TageEdit, .Kind = V::Number, .NumberField = &TSettingsValue::xTage, .Rebuild = true},
-        {.Control = CheckBoxAgentUsed, .Kind = V::Flag, .FlagField = &TSettingsValue::CharacterUsed,
+        {.Control = TageEdit, .NumberField = &TSettingsValue::xTage, .Rebuild = true},
+        {.Control = CheckBoxAgentUsed, .FlagField = &TSettingsValue::CharacterUsed,
          .Follows =
              [this] {
                  const bool on = CheckBoxAgentUsed->Checked();
                  GroupBoxAgent->SetEnabled(on);
                  for (int i = 0; i < GroupBoxAgent->ControlCount(); ++i) GroupBoxAgent->Controls(i)->SetEnabled(on);
              }},
-        {.Control = CheckBoxAgentSayTime, .Kind = V::Flag, .FlagField = &TSettingsValue::CharacterSayTime},
-        {.Control = CheckBoxTermineVorDatumZeigen, .Kind = V::Flag, .FlagField = &TSettingsValue::vorHeute,
+        {.Control = CheckBoxAgentSayTime, .FlagField = &TSettingsValue::CharacterSayTime},
+        {.Control = CheckBoxTermineVorDatumZeigen, .FlagField = &TSettingsValue::vorHeute,
          .Rebuild = true},
         // A transparent day shows as the dialog's face; the colour comes back when the dialog opens again.
-        {.Control = CheckBoxTransp1, .Kind = V::Flag, .FlagField = &TSettingsValue::BackgroundColorDaysTransparent,
+        {.Control = CheckBoxTransp1, .FlagField = &TSettingsValue::BackgroundColorDaysTransparent,
          .Rebuild = true, .StoredWith = CheckBoxTransp3, .Then = transparent(CheckBoxTransp1, btnColor1)},
-        {.Control = CheckBoxTransp3, .Kind = V::Flag, .FlagField = &TSettingsValue::BackgroundColorTodayTransparent,
+        {.Control = CheckBoxTransp3, .FlagField = &TSettingsValue::BackgroundColorTodayTransparent,
          .Rebuild = true, .StoredWith = CheckBoxTransp1, .Then = transparent(CheckBoxTransp3, btnColor3)},
         // Who listens to the settings (the window's fading) takes the new mode at once.
-        {.Control = Transparenzmode, .Kind = V::Flag, .FlagField = &TSettingsValue::TransparenzOnActiveWindow,
+        {.Control = Transparenzmode, .FlagField = &TSettingsValue::TransparenzOnActiveWindow,
          .StoreDefault = true},
-        {.Control = Transparenz2, .Kind = V::Number, .NumberField = &TSettingsValue::AlphaAktive, .Rebuild = true,
+        {.Control = Transparenz2, .NumberField = &TSettingsValue::AlphaAktive, .Rebuild = true,
          .Then =
              [this] {
                  if (!inAlphaRule_) AlphaRule();
              }},
-        {.Control = Transparenz1, .Kind = V::Number, .NumberField = &TSettingsValue::Alpha,
+        {.Control = Transparenz1, .NumberField = &TSettingsValue::Alpha,
          .Then = [this] { AlphaRule(); }},
-        {.Control = Verzoegerung, .Kind = V::Number, .NumberField = &TSettingsValue::Delay},
-        {.Control = dxfCheckBox1, .Kind = V::Flag, .FlagField = &TSettingsValue::UseDelay,
+        {.Control = Verzoegerung, .NumberField = &TSettingsValue::Delay},
+        {.Control = dxfCheckBox1, .FlagField = &TSettingsValue::UseDelay,
          .Follows = [this] { Verzoegerung->SetEnabled(dxfCheckBox1->Checked()); }, .Then = [this] { AlphaRule(); }},
-        {.Control = ComboBoxAnsicht, .Kind = V::Choice, .NumberField = &TSettingsValue::VORLAGE, .Rebuild = true,
+        {.Control = ComboBoxAnsicht, .NumberField = &TSettingsValue::VORLAGE, .Rebuild = true,
          .Follows = [this] { TageEdit->SetEnabled(ComboBoxAnsicht->ItemIndex() == 2); }},
         // Selected with the design list, which comes from the design file.
-        {.Control = ComboBoxDesign, .Kind = V::Text, .TextField = &TSettingsValue::Design, .Rebuild = true,
+        {.Control = ComboBoxDesign, .TextField = &TSettingsValue::Design, .Rebuild = true,
          .ShownAtStart = false},
-        {.Control = btnColor1, .Kind = V::Colour, .NumberField = &TSettingsValue::BackgroundColorDays},
-        {.Control = btnColor3, .Kind = V::Colour, .NumberField = &TSettingsValue::BackgroundColorToday},
-        {.Control = btnColor4, .Kind = V::Colour, .NumberField = &TSettingsValue::WeekendColor},
+        {.Control = btnColor1, .NumberField = &TSettingsValue::BackgroundColorDays},
+        {.Control = btnColor3, .NumberField = &TSettingsValue::BackgroundColorToday},
+        {.Control = btnColor4, .NumberField = &TSettingsValue::WeekendColor},
     };
 }
 
@@ -734,10 +512,10 @@ void TEinstellungen::ShowStoredValues(const TSettingsValue& Stored) {
     const TSettingsValue defaults;
     for (const TStoredValue& value : storedValues_) {
         if (!value.ShownAtStart) continue;
-        if (value.Kind == TStoredValue::Text) {
+        if (value.TextField) {
             // Shown as if typed, so the text shown is the text kept.
             SetEditText(dynamic_cast<TAdvEdit*>(value.Control), Stored.*value.TextField);
-        } else if (value.Kind == TStoredValue::Flag) {
+        } else if (value.FlagField) {
             const bool on = Stored.*value.FlagField;
             if (value.StoreDefault && !Stored.WasRead(TSettings::NameOf(value.FlagField)))
                 Settings().Write(value.FlagField, on);
@@ -760,10 +538,10 @@ void TEinstellungen::DebugLog(const AnsiString& Text) const {
 void TEinstellungen::Store(const TStoredValue& Value) {
     if (Value.Rebuild) Modified = true;
     if (Value.Follows) Value.Follows();
-    if (Value.Kind == TStoredValue::Text) {
+    if (Value.TextField) {
         auto* edit = dynamic_cast<TAdvEdit*>(Value.Control);
         Settings().Write(Value.TextField, edit ? edit->Text() : Value.Control->Text());
-    } else if (Value.Kind == TStoredValue::Flag) {
+    } else if (Value.FlagField) {
         Settings().Write(Value.FlagField, NumberShown(Value.Control, true) != 0);
     } else {
         Settings().Write(Value.NumberField, NumberShown(Value.Control, false));
@@ -884,7 +662,7 @@ void TEinstellungen::AgentAtFileSystemClick(TObject*) {
 void TEinstellungen::VoicesChange(TObject*) {
     const int index = Voices->ItemIndex();
     if (index < 0 || index == storedVoice_) return;
-    const std::vector<TVoiceEntry> voices = SettingsVoices::InstalledVoices();
+    const std::vector<TVoiceEntry> voices = SettingsVoices::InstalledVoices(voices_);
     if (index >= static_cast<int>(voices.size())) return;
     storedVoice_ = index;
     const AnsiString id = voices[static_cast<std::size_t>(index)].ModeID;
@@ -907,32 +685,11 @@ void TEinstellungen::SPAgentTimeValueValidate(TObject*, AnsiString Value, bool& 
 void TEinstellungen::OkClick(TObject*) { SetModalResult(mrOk); }
 
 // ---- the voices ------------------------------------------------------------------------------------------------
-namespace {
-SettingsVoices::TVoiceSource& VoiceSource() {
-    static SettingsVoices::TVoiceSource source;
-    return source;
-}
-} // namespace
-
-SettingsVoices::TVoiceSource SettingsVoices::SetVoiceSource(TVoiceSource Source) {
-    TVoiceSource old = std::move(VoiceSource());
-    VoiceSource() = std::move(Source);
-    return old;
-}
-
-std::vector<TVoiceEntry> SettingsVoices::InstalledVoices() {
-    if (VoiceSource()) return VoiceSource()();
-    std::vector<TVoiceEntry> voices;
-    TDirectSS speech(nullptr);
-    for (int i = 1; i <= speech.ModeCount(); ++i) voices.push_back({speech.ModeName(i), speech.ModeID(i)});
-    return voices;
-}
-
 void TEinstellungen::FillVoices() {
     Voices->Items()->Clear();
     const AnsiString stored = Settings().Current().AgentVoiceModeID;
     int selected = -1;
-    const std::vector<TVoiceEntry> voices = SettingsVoices::InstalledVoices();
+    const std::vector<TVoiceEntry> voices = SettingsVoices::InstalledVoices(voices_);
     for (std::size_t i = 0; i < voices.size(); ++i) {
         Voices->Items()->Add(voices[i].Name);
         // The last voice with the stored id wins.

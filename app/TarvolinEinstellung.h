@@ -16,90 +16,25 @@
 #include "ListBoxes.h"
 #include "PictureButton.h"
 #include "Settings.h"
-#include "StdCtrls.h"
+#include "SchriftDialog.h"
+#include "SettingsSlider.h"
+#include "SettingsVoices.h"
 #include "SpeakingCharacter.h"
+#include "StdCtrls.h"
 #include "dxfCheckBox.h"
 #include "dxfGroupBox.h"
 
 class TAdvComboBox;
 class TIniFile;
 
-
-// The installed text-to-speech voices as the dialog lists them: by default those of the speech
-// control (TDirectSS), numbered from 1 there and from 0 here.
-struct TVoiceEntry {
-    AnsiString Name;
-    AnsiString ModeID;
-};
-namespace SettingsVoices {
-using TVoiceSource = std::function<std::vector<TVoiceEntry>()>;
-// Replaces where the voices come from and returns the source it replaces; an empty source
-// restores the speech control.
-TVoiceSource SetVoiceSource(TVoiceSource Source);
-std::vector<TVoiceEntry> InstalledVoices();
-} // namespace SettingsVoices
-
-// A horizontal slider: Position within Min..Max, OnChange whenever the position changes.
-class TSettingsSlider : public TCustomControl {
-public:
-    explicit TSettingsSlider(TComponent* AOwner);
-    int Min = 0, Max = 10, Frequency = 1;
-    int Position() const { return position_; }
-    void SetPosition(int Value);
-    TNotifyEvent OnChange;
-protected:
-    void Paint() override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-private:
-    static constexpr int Margin = 6;
-    int position_ = 0;
-};
-
 // The offered intervals of the spoken time are 5, 10, 15, 20, 30 and 60 minutes: one step up or down
 // from Minutes (a value between two offered ones counts as the lower one when going up).
 int SayTimeStep(int Minutes, bool Up);
 
-// The font picker: a family, a size of 5 to 28 points and the effects (colour, struck out,
-// underlined), with a sample; "Übernehmen" hands the choice over without closing.
-class TSchriftDialog : public TForm {
-public:
-    explicit TSchriftDialog(TComponent* AOwner);
-    static constexpr int MinFontSize = SettingRange("FontSize").Min, MaxFontSize = SettingRange("FontSize").Max;
-    TAdvEdit* FontName;
-    TListBox* FontList;
-    TAdvSpinEdit* FontSize;
-    TListBox* SizeList;
-    TdxfGroupBox* Effekte;
-    TdxfCheckBox* Durchgestrichen;
-    TdxfCheckBox* Unterstrichen;
-    TPanel* FontColor;
-    TButton* ColorButton;
-    TdxfGroupBox* Beispiel;
-    TLabel* Sample;
-    TButton* OkButton;
-    TButton* CancelButton;
-    TButton* ApplyButton;
-    TColorDialog* ColorDialog;
-    TNotifyEvent OnApply;
-    // Shows Name (selected in the list when installed), Size and Color. A family that is not
-    // installed shows as the family the calendar page draws in its place.
-    void SetChosenFont(const AnsiString& Name, int Size, TColor Color);
-    // The installed family the calendar page draws for the family Name.
-    static AnsiString PageFamily(const AnsiString& Name);
-    // The family to store: the one given to SetChosenFont while the user left the shown family as
-    // it was, so a stored name is never replaced by its stand-in; else the family now shown.
-    AnsiString ChosenName() const;
-
-private:
-    void SelectFamily(const AnsiString& Name);
-    void ShowSample();
-    bool choosing_ = false;
-    AnsiString givenName_, shownName_;
-};
-
 class TEinstellungen : public TForm {
 public:
-    explicit TEinstellungen(TComponent* AOwner);
+    // Voices is where the voice list comes from; none, the speech control's voices.
+    explicit TEinstellungen(TComponent* AOwner, SettingsVoices::TVoiceSource Voices = {});
     ~TEinstellungen() override;
 
     // Whether a value changed that needs the page rebuilt.
@@ -226,6 +161,8 @@ private:
     const TStoredValue& StoredValueOf(const TControl* Control) const;
     // Writes the value as its control shows it now, with what follows from it.
     void Store(const TStoredValue& Value);
+    // The six speaking texts, each with its value.
+    std::vector<std::pair<TAdvEdit*, TSettingField<AnsiString>>> SpeakingTexts() const;
     // A failed write is logged here and leaves the dialog open.
     void DebugLog(const AnsiString& Text) const;
     int sayTimePosition_ = 60;
@@ -238,6 +175,7 @@ private:
     void FillSayings();
     void WriteSayingNames(TIniFile& Ini);
     void FillVoices();
+    SettingsVoices::TVoiceSource voices_;
     // The list's entry of the voice stored, -1 for none.
     int storedVoice_ = -1;
     void ListAnimations();

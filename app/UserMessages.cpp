@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "PendingWrites.h"
 #include "Registry.h"
+#include "Settings.h"
 
 namespace {
 AnsiString SettingsProblemText(const TRegistryProblem& P) {
@@ -43,54 +44,12 @@ void ShowSettingsProblem(const TRegistryProblem& Problem, TUserMessages* Message
     else Classes::QueueOnMainThread(tell);
 }
 
-// What the settings dialog calls a value, so the user knows which change is meant; "" for a value
-// the dialog does not show.
-AnsiString CaptionOf(const std::string& Name) {
-    static const std::pair<const char*, const char*> captions[] = {
-        {"MailonBirthday", "eMail am Geburtstag versenden"},
-        {"Body", "Text für Geburtstags-eMail"},
-        {"Wav", "Alarmton"},
-        {"VORLAGE", "Ansicht"},
-        {"xTage", "Tage"},
-        {"vorHeute", "Termine vor aktuellem Datum anzeigen"},
-        {"showFullWeeksInMonthView", "Volle Wochen in der Monatsansicht zeigen"},
-        {"Design", "Design"},
-        {"BackgroundColorDays", "Hintergrund (Tage)"},
-        {"BackgroundColorDaysTransparent", "Transparent (Tage)"},
-        {"BackgroundColorToday", "Farbe des heutigen Tages"},
-        {"BackgroundColorTodayTransparent", "Transparent (heutiger Tag)"},
-        {"WeekendColor", "Farbe der Wochenendtage"},
-        {"Font", "Schriftart"},
-        {"FontColor", "Schriftfarbe"},
-        {"FontSize", "Schriftgröße"},
-        {"TransparenzOnActiveWindow", "Transparenz nur bei aktivem Fenster ändern"},
-        {"Alpha", "Transparenz Min"},
-        {"AlphaAktive", "Transparenz Max"},
-        {"UseDelay", "Programm verzögert starten"},
-        {"Delay", "Verzögerung"},
-        {"CharacterUsed", "Microsoft® Agent benutzen"},
-        {"CharacterSayTime", "Microsoft® Agent sagt Zeit an"},
-        {"CharacterSayTimeAll", "Zeitansage alle ... Minuten"},
-        {"AgentZoom", "Größe der Figur"},
-        {"AgentFromFileSystem", "Figur"},
-        {"AgentVoiceModeID", "Speech Engine"},
-        {"SPAgentHalloFrueh", "Begrüßung (Früh)"},
-        {"SPAgentHalloMittag", "Begrüßung (Mittag)"},
-        {"SPAgentHalloAbend", "Begrüßung (Abend)"},
-        {"SPAgentHallo", "Begrüßung"},
-        {"SPAgentTime", "Zeitansage"},
-        {"SBAgentAppointments", "Termine"},
-    };
-    for (const auto& [name, caption] : captions)
-        if (Name == name) return caption;
-    return "";
-}
-
 // The changed values, named as stored (and, with Captions, as the settings dialog shows them), at most ten.
 AnsiString NamesText(const std::vector<std::string>& Names, bool Captions) {
     AnsiString names;
     for (std::size_t i = 0; i < Names.size() && i < 10; ++i) {
-        const AnsiString caption = Captions ? CaptionOf(Names[i]) : AnsiString();
+        // What the settings dialog calls a value, so the user knows which change is meant.
+        const AnsiString caption = Captions ? AnsiString(TSettings::CaptionOf(Names[i])) : AnsiString();
         names += (i ? ", \"" : "\"") + Names[i] + "\"" + (caption.empty() ? AnsiString() : " (" + caption + ")");
     }
     if (Names.size() > 10) names += " und " + SysUtils::IntToStr(static_cast<int>(Names.size() - 10)) + " weitere";

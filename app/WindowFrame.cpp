@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "Fadeing.h"
-#include "Registry.h"
 #include "Settings.h"
 #include "WinApi.h"
 #include "WinUser.h"
@@ -35,23 +34,35 @@ TWindowFrame::~TWindowFrame() = default;
 
 void TWindowFrame::EndFade() { fader_.reset(); }
 
+namespace {
+using V = TSettingsValue;
+
+// The settings with a view stored: a missing one is written as the default view (the key made when
+// missing). Unwritten, the missing value still means the default view.
+TSettingsValue SettingsWithView() {
+    TSettings& settings = TSettings::Program();
+    TSettingsValue s = settings.Current();
+    if (!s.WasRead("VORLAGE") && settings.Write(&V::VORLAGE, SettingDefault::VORLAGE, true)) s = settings.Current();
+    return s;
+}
+
+// The window's place in the month view, or in the others.
+struct TPlaceFields {
+    TSettingField<int> Top, Left, Width, Height;
+};
+TPlaceFields PlaceOf(bool Month) {
+    if (Month) return {&V::FormPosTopMonth, &V::FormPosLeftMonth, &V::FormPosWidthMonth, &V::FormPosHeightMonth};
+    return {&V::FormPosTopNormal, &V::FormPosLeftNormal, &V::FormPosWidthNormal, &V::FormPosHeightNormal};
+}
+} // namespace
+
 // The top of the window for the view, which the placement itself leaves alone.
 void TWindowFrame::ReadTopPlacement() {
-    TRegistry reg;
     int top = 20;
-    if (reg.OpenKey(TarvolinKey, true)) {
-        int view = 0;
-        if (!reg.TryReadInteger("VORLAGE", view)) {
-            try {
-                reg.WriteInteger("VORLAGE", SettingDefault::VORLAGE);
-            } catch (const std::exception&) {
-                // Unwritten, the missing value still means the default view.
-            }
-        }
-        if (reg.TryReadInteger("VORLAGE", view)) {
-            const bool month = SettingRange("VORLAGE").Hold(view) == 0;
-            if (!reg.TryReadInteger(month ? "FormPosTopMonth" : "FormPosTopNormal", top)) top = 20;
-        }
+    const TSettingsValue s = SettingsWithView();
+    if (s.WasRead("VORLAGE")) {
+        const TSettingField<int> field = PlaceOf(s.VORLAGE == 0).Top;
+        if (s.WasRead(TSettings::NameOf(field))) top = s.*field;
     }
     if (top < 0) top = 20;
     // Wholly inside the work area, whatever the settings file holds.
@@ -60,24 +71,15 @@ void TWindowFrame::ReadTopPlacement() {
 }
 
 void TWindowFrame::LoadWindowPlacement() {
-    TRegistry reg;
-    if (!reg.OpenKey(TarvolinKey, true)) return;
-    int view = 0;
-    if (!reg.TryReadInteger("VORLAGE", view)) {
-        try {
-            reg.WriteInteger("VORLAGE", SettingDefault::VORLAGE);
-        } catch (const std::exception&) {
-            // Unwritten, the missing value still means the default view.
-        }
-    }
+    const TSettingsValue s = SettingsWithView();
+    if (!s.KeyFound) return;
     // The view the page shows, whatever number the file holds.
-    view = reg.TryReadInteger("VORLAGE", view) ? SettingRange("VORLAGE").Hold(view) : SettingDefault::VORLAGE;
+    const int view = s.VORLAGE;
+    const TPlaceFields place = PlaceOf(view == 0);
     const int sw = Screen->Width(), sh = Screen->Height();
-    const char* suffix = view == 0 ? "Month" : "Normal";
-    int left = 0, width = 0, height = 0;
-    const bool stored = reg.TryReadInteger(AnsiString("FormPosLeft") + suffix, left) &&
-                        reg.TryReadInteger(AnsiString("FormPosWidth") + suffix, width) &&
-                        reg.TryReadInteger(AnsiString("FormPosHeight") + suffix, height);
+    int left = s.*place.Left, width = s.*place.Width, height = s.*place.Height;
+    const bool stored = s.WasRead(TSettings::NameOf(place.Left)) && s.WasRead(TSettings::NameOf(place.Width)) &&
+                        s.WasRead(TSettings::NameOf(place.Height));
     if (!stored) {
         if (view == 0) {
             left = 20;
@@ -119,15 +121,11 @@ void TWindowFrame::SetFrameVisible(bool Visible) {
             const int dy = untouched ? framelessBounds_.Top - window_.Top() : clientOrigin.Y - window_.Top();
             if (untouched) window_.SetBoundsRect(framelessBounds_);
             else window_.SetBounds(window_.Left() + dx, window_.Top() + dy, window_.Width(), window_.Height());
-            try {
-                TRegistry reg;
-                if (reg.OpenKey(TarvolinKey, false)) {
-                    reg.WriteInteger("divL", dx);
-                    reg.WriteInteger("divT", dy);
-                }
-            } catch (const std::exception& e) {
-                if (WriteDebugLog) WriteDebugLog(e.what());
-            }
+            // Kept for the next run (the key is the window's; none, nothing is written).
+            TSettings& settings = TSettings::Program();
+            if (settings.Current().KeyFound && !(settings.Write(&V::divL, dx) && settings.Write(&V::divT, dy)) &&
+                WriteDebugLog)
+                WriteDebugLog("divL/divT nicht gespeichert\n");
         }
         RebuildCalendar(SysUtils::Now(), true);
     }
@@ -195,19 +193,20 @@ void TWindowFrame::ApplyWindowAlpha() {
 }
 
 void TWindowFrame::SaveWindowPlacement() {
+    TSettings& settings = TSettings::Program();
     try {
-        TRegistry reg;
-        if (!reg.OpenKey(TarvolinKey, true)) return;
-        int view = 0;
-        if (!reg.TryReadInteger("VORLAGE", view)) view = 0;
-        const AnsiString suffix = SettingRange("VORLAGE").Hold(view) == 0 ? "Month" : "Normal";
-        reg.WriteInteger("FormPosTop" + suffix, window_.Top());
-        reg.WriteInteger("FormPosLeft" + suffix, window_.Left());
-        reg.WriteInteger("FormPosWidth" + suffix, window_.Width());
-        reg.WriteInteger("FormPosHeight" + suffix, window_.Height());
+        if (!settings.CreateKey()) return;
     } catch (const std::exception& e) {
         if (WriteDebugLog) WriteDebugLog(e.what());
+        return;
     }
+    const TSettingsValue s = settings.Current();
+    const TPlaceFields place = PlaceOf(!s.WasRead("VORLAGE") || s.VORLAGE == 0);
+    const std::pair<TSettingField<int>, int> values[] = {
+        {place.Top, window_.Top()}, {place.Left, window_.Left()}, {place.Width, window_.Width()}, {place.Height, window_.Height()}};
+    for (const auto& [field, value] : values)
+        if (!settings.Write(field, value) && WriteDebugLog)
+            WriteDebugLog(AnsiString(TSettings::NameOf(field)) + " nicht gespeichert\n");
 }
 
 void TWindowFrame::FormResize(TObject*) {

@@ -36,7 +36,6 @@ public:
     AnsiString exeDir, connectionString;
     ViewParameters main;
     std::unique_ptr<TADOConnection> connection;
-    TUnstoredBuild unstored;
     Clock::time_point pageAt;
     std::size_t pageBytes = 0;
     int pages = 0;
@@ -53,7 +52,7 @@ public:
         r.WindowHeight = 600;
         r.ScreenWidth = 1920;
         r.ScreenHeight = 1080;
-        TakeSettings(r, TSettings::Program(), unstored);
+        TakeSettings(r, TSettings::Program());
         return r;
     }
     // What the program does with a result that costs time: the page handed on, the request cleared.
@@ -179,7 +178,7 @@ void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime 
     const int appointments = static_cast<int>(state.range(0));
     CalendarSetup setup(appointments, firstDay, days);
     SetView(viewMode);
-    Gemeinsam::ResetQuoteOfTheDay();
+    TSettings::Program().QuoteOfTheDay().Reset();
     double seconds = 0;
     for (auto _ : state) {
         InlineBuilder builder(true);

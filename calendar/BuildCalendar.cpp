@@ -146,7 +146,10 @@ void Build(const PageRequest& Request, PageResult& Result) {
     bool pageShown = false;
     try {
         PageHost host(Request, Result);
-        auto module = std::make_unique<TTarvolinDatenModul>(nullptr, &host);
+        // A request made without the program's quote (a test's) draws one of its own.
+        Gemeinsam::TQuoteOfTheDay ownQuotes;
+        auto module = std::make_unique<TTarvolinDatenModul>(nullptr, &host, Request.Settings,
+                                                            Request.Quotes ? *Request.Quotes : ownQuotes);
         if (module->TemplatesMissing()) {
             Result.TemplatesMissingExitCode = 1;
             return;

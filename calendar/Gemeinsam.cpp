@@ -5,36 +5,20 @@
 #include <memory>
 #include <mutex>
 
-#include "Registry.h"
 #include "Settings.h"
 #include "TextEncoding.h"
 
 namespace Gemeinsam {
-namespace {
 
-struct QuoteState {
-    std::mutex mutex;
-    bool started = false;
-    TDateTime lastQuoteTime;
-    AnsiString quoteOfTheDay = "quotes.txt ??";
-    std::function<int()> random;
-};
-
-QuoteState& Quotes() {
-    static QuoteState state;
-    return state;
-}
-
-AnsiString QuoteOfTheDay(const AnsiString& ProgramFolder) {
-    QuoteState& q = Quotes();
-    std::lock_guard<std::mutex> lock(q.mutex);
+AnsiString TQuoteOfTheDay::Quote(const AnsiString& ProgramFolder) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const TDateTime now = SysUtils::Now();
-    if (!q.started) {
-        q.started = true;
-        q.lastQuoteTime = TDateTime(double(now) - 1);
+    if (!started_) {
+        started_ = true;
+        lastQuoteTime_ = TDateTime(double(now) - 1);
     }
-    if (double(q.lastQuoteTime) < double(now) - 0.5) {
-        q.lastQuoteTime = now;
+    if (double(lastQuoteTime_) < double(now) - 0.5) {
+        lastQuoteTime_ = now;
         const AnsiString file = ProgramFolder + "vorlagen\\quotes.txt";
         TStringList lines;
         try {
@@ -48,38 +32,39 @@ AnsiString QuoteOfTheDay(const AnsiString& ProgramFolder) {
         // A file without a line leaves nothing to choose: the previous quote stays.
         if (lines.Count() > 0) {
             int value;
-            if (q.random) {
-                value = q.random();
+            if (random_) {
+                value = random_();
             } else {
                 std::srand(static_cast<unsigned>(std::time(nullptr)));
                 value = std::rand();
             }
             int index = value % lines.Count();
             if (index < 0) index += lines.Count();
-            q.quoteOfTheDay = lines.Strings(index);
+            quoteOfTheDay_ = lines.Strings(index);
         }
     }
-    return q.quoteOfTheDay;
+    return quoteOfTheDay_;
 }
 
-enum class SettingKind { Integer, String };
+void TQuoteOfTheDay::Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_ = false;
+    quoteOfTheDay_ = "quotes.txt ??";
+}
 
-// A value of the settings key; Fallback when the read fails, "" when the key cannot be opened.
-AnsiString SettingText(const AnsiString& Name, SettingKind Kind, const AnsiString& Fallback) {
-    try {
-        TRegistry reg;
-        reg.SetRootKey(HKEY_CURRENT_USER);
-        if (!reg.OpenKey(TarvolinKey, true)) return "";
-        try {
-            if (!reg.ValueExists(Name)) return Fallback;
-            if (Kind == SettingKind::Integer) return SysUtils::IntToStr(reg.ReadInteger(Name));
-            return reg.ReadString(Name);
-        } catch (const std::exception&) {
-            return Fallback;
-        }
-    } catch (const std::exception&) {
-        return "";
-    }
+void TQuoteOfTheDay::SetRandom(std::function<int()> Next) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    random_ = std::move(Next);
+}
+
+namespace {
+
+// A value of the settings the page is built with as it stands: Fallback when it could not be read,
+// "" when the settings could not be read at all.
+AnsiString SettingText(const TSettingsValue& Settings, const char* Name, const AnsiString& Value,
+                       const AnsiString& Fallback) {
+    if (!Settings.Problem.empty()) return "";
+    return Settings.WasRead(Name) ? Value : Fallback;
 }
 
 } // namespace
@@ -88,21 +73,8 @@ AnsiString TemplateURL(const AnsiString& ProgramFolder, const AnsiString& Name) 
     return SysUtils::FileNameToURL(SysUtils::ResolvePath(ProgramFolder + "vorlagen/" + Name));
 }
 
-void ResetQuoteOfTheDay() {
-    QuoteState& q = Quotes();
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.started = false;
-    q.quoteOfTheDay = "quotes.txt ??";
-}
-
-void SetQuoteRandom(std::function<int()> Next) {
-    QuoteState& q = Quotes();
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.random = std::move(Next);
-}
-
-void CommonTagHandler(const AnsiString& ProgramFolder, TObject*, TTag, const AnsiString& TagString,
-                      TStrings*, AnsiString& ReplaceText) {
+void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Settings, TQuoteOfTheDay& Quotes,
+                      TObject*, TTag, const AnsiString& TagString, TStrings*, AnsiString& ReplaceText) {
     const TDateTime today = SysUtils::Now();
     if (TagString == "ACT_DAY") {
         Word y, m, d;
@@ -115,7 +87,7 @@ void CommonTagHandler(const AnsiString& ProgramFolder, TObject*, TTag, const Ans
     } else if (TagString == "ACT_YEAR") {
         ReplaceText = SysUtils::FormatDateTime("yyyy", today);
     } else if (TagString == "QOTD") {
-        ReplaceText = QuoteOfTheDay(ProgramFolder);
+        ReplaceText = Quotes.Quote(ProgramFolder);
     } else if (TagString == "TEMPLATE_PATH") {
         ReplaceText = TemplateURL(ProgramFolder, "");
     } else if (TagString == "BGHEADER") {
@@ -135,11 +107,13 @@ void CommonTagHandler(const AnsiString& ProgramFolder, TObject*, TTag, const Ans
     } else if (TagString == "NEXT") {
         ReplaceText = "Vor";
     } else if (TagString == "OBJECTCOLOR") {
-        ReplaceText = SettingText("BackgroundColor", SettingKind::Integer, "8421440");
+        ReplaceText = SettingText(Settings, "BackgroundColor", SysUtils::IntToStr(Settings.BackgroundColor),
+                                  SysUtils::IntToStr(SettingDefault::BackgroundColor));
     } else if (TagString == "OBJECTFONT") {
-        ReplaceText = SettingText("Font", SettingKind::String, "Arial");
+        ReplaceText = SettingText(Settings, "Font", Settings.Font, TagDefault::Font);
     } else if (TagString == "OBJECTFONTCOLOR") {
-        ReplaceText = SettingText("FontColor", SettingKind::Integer, "0");
+        ReplaceText = SettingText(Settings, "FontColor", SysUtils::IntToStr(Settings.FontColor),
+                                  SysUtils::IntToStr(SettingDefault::FontColor));
     }
 }
 

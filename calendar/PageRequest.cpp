@@ -17,36 +17,21 @@ AnsiString NotRead(const AnsiString& Why) {
 }
 
 // Takes the date of the previous build from the settings and stores today's in its place.
-void StampBuild(PageRequest& Request, TUnstoredBuild& Unstored) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(TarvolinKey, true)) return;
-    AnsiString text;
-    TDateTime previous;
-    bool hasPrevious = reg.TryReadString("Datum", text) && SysUtils::TryStrToDate(text, previous);
-    const AnsiString settingsFile = TRegistry::HiveFileName(HKEY_CURRENT_USER);
-    if (Unstored.settingsFile == settingsFile && (!hasPrevious || double(Unstored.date) > double(previous))) {
-        previous = Unstored.date;
-        hasPrevious = true;
-    }
-    Request.HasPreviousBuild = hasPrevious;
-    if (hasPrevious) Request.PreviousBuild = previous;
-    const TDateTime now = SysUtils::Now();
-    try {
-        // A settings folder that cannot be written must not cost the page.
-        reg.WriteString("Datum", SysUtils::DateToStr(now));
-        Unstored = TUnstoredBuild{};
-    } catch (const std::exception& e) {
-        Unstored = TUnstoredBuild{settingsFile, now};
-        if (Request.SettingsFailure.empty()) Request.SettingsFailure = NotStored(e);
-    }
+void StampBuild(PageRequest& Request, TSettings& Settings) {
+    const TSettings::TBuildStamp stamp = Settings.StampBuild(SysUtils::Now());
+    if (!stamp.KeyOpened) return;
+    Request.HasPreviousBuild = stamp.HasPrevious;
+    if (stamp.HasPrevious) Request.PreviousBuild = stamp.Previous;
+    if (!stamp.NotStored.empty() && Request.SettingsFailure.empty())
+        Request.SettingsFailure = NotStored(ERegistryException(stamp.NotStored));
 }
 
 } // namespace
 
-void TakeSettings(PageRequest& Request, TSettings& Settings, TUnstoredBuild& Unstored) {
+void TakeSettings(PageRequest& Request, TSettings& Settings) {
+    Request.Quotes = &Settings.QuoteOfTheDay();
     try {
-        StampBuild(Request, Unstored);
+        StampBuild(Request, Settings);
     } catch (const std::exception& e) {
         // What could not be read keeps the values the view block has.
         Request.SettingsFailure = NotRead(e.what());
@@ -63,5 +48,7 @@ void TakeSettings(PageRequest& Request, TSettings& Settings, TUnstoredBuild& Uns
         if (!Request.Settings.WasRead(TSettings::NameOf(transparent)) && !Settings.Write(transparent, false, true) &&
             Request.SettingsFailure.empty())
             Request.SettingsFailure = NotStored(ERegistryException(TSettings::NameOf(transparent)));
+    // So is the design, which the page falls back to when none is stored.
+    if (!Request.Settings.WasRead("Design")) Settings.Write(&TSettingsValue::Design, SettingDefault::Design, true);
     Request.SettingsRead = true;
 }

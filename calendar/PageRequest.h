@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Gemeinsam.h"
 #include "Settings.h"
 #include "SysUtils.h"
 #include "ViewParameters.h"
@@ -28,6 +29,8 @@ struct PageRequest {
     bool MailOnBirthday = false;
     // Why the settings could not be read or stored; told with the page's problems.
     AnsiString SettingsFailure;
+    // The program's quote of the day, which lasts from build to build (null: the build draws its own).
+    Gemeinsam::TQuoteOfTheDay* Quotes = nullptr;
 };
 
 struct PageResult {
@@ -60,18 +63,11 @@ struct PageResult {
     bool ViewBuilt = false;
 };
 
-// The date of this program's latest build when it could not be stored (another program held the
-// settings, or they cannot be written), with the settings file it belongs to. Until it is stored it
-// counts as the previous build, so the day's first build (and its birthday mails) comes once.
-struct TUnstoredBuild {
-    AnsiString settingsFile;
-    TDateTime date;
-};
-
 // Takes the settings into Request as a build takes them: the value as stored, and the date of the
-// previous build (today's is stored in its place); the page's colours of a day are written once. Why
-// they could not be read or stored goes to Request.SettingsFailure; SettingsRead says they were read.
-void TakeSettings(PageRequest& Request, TSettings& Settings, TUnstoredBuild& Unstored);
+// previous build (today's is stored in its place), and the program's quote of the day; the page's
+// colours of a day and its design are written once. Why they could not be read or stored goes to
+// Request.SettingsFailure; SettingsRead says they were read.
+void TakeSettings(PageRequest& Request, TSettings& Settings);
 
 // The message for a design whose templates are missing.
 inline constexpr const char* TemplatesMissingMessage = "Eine oder mehrere der Vorlagen wurden nicht gefunden";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Gemeinsam.h"
 #include "Registry.h"
 
 namespace {
@@ -11,63 +12,44 @@ using V = TSettingsValue;
 struct FlagField {
     TSettingField<bool> field;
     const char* name;
-    bool fallback;
 };
+// Numbers, colours and places; a number with a range is held to it.
 struct NumberField {
     TSettingField<int> field;
     const char* name;
-    int fallback;
 };
 struct TextField {
     TSettingField<AnsiString> field;
     const char* name;
-    const char* fallback;
+};
+struct Caption {
+    const char* name;
+    const char* caption;
 };
 
-constexpr FlagField kFlags[] = {
-    {&V::MailonBirthday, "MailonBirthday", SettingDefault::MailonBirthday},
-    {&V::vorHeute, "vorHeute", SettingDefault::vorHeute},
-    {&V::showFullWeeksInMonthView, "showFullWeeksInMonthView", SettingDefault::showFullWeeksInMonthView},
-    {&V::BackgroundColorDaysTransparent, "BackgroundColorDaysTransparent", SettingDefault::BackgroundColorDaysTransparent},
-    {&V::BackgroundColorTodayTransparent, "BackgroundColorTodayTransparent", SettingDefault::BackgroundColorTodayTransparent},
-    {&V::TransparenzOnActiveWindow, "TransparenzOnActiveWindow", SettingDefault::TransparenzOnActiveWindow},
-    {&V::UseDelay, "UseDelay", SettingDefault::UseDelay},
-    {&V::CharacterUsed, "CharacterUsed", SettingDefault::CharacterUsed},
-    {&V::CharacterSayTime, "CharacterSayTime", SettingDefault::CharacterSayTime},
-    {&V::AgentZoom, "AgentZoom", SettingDefault::AgentZoom},
-};
+#define ZB_NONE(...)
+#define ZB_FLAG_ENTRY(Name, Default, Caption) {&V::Name, #Name},
+#define ZB_NUMBER_ENTRY(Name, Default, Min, Max, Caption) {&V::Name, #Name},
+#define ZB_COLOUR_ENTRY(Name, Default, Caption) {&V::Name, #Name},
+#define ZB_PLACE_ENTRY(Name) {&V::Name, #Name},
+#define ZB_TEXT_ENTRY(Name, Default, Caption) {&V::Name, #Name},
+#define ZB_CAPTION_FLAG(Name, Default, Caption) {#Name, Caption},
+#define ZB_CAPTION_NUMBER(Name, Default, Min, Max, Caption) {#Name, Caption},
 
-// Numbers with a range are held to it; colours keep their 32 bits (the page masks them).
-constexpr NumberField kNumbers[] = {
-    {&V::VORLAGE, "VORLAGE", SettingDefault::VORLAGE},
-    {&V::xTage, "xTage", SettingDefault::xTage},
-    {&V::FontSize, "FontSize", SettingDefault::FontSize},
-    {&V::Alpha, "Alpha", SettingDefault::Alpha},
-    {&V::AlphaAktive, "AlphaAktive", SettingDefault::AlphaAktive},
-    {&V::Delay, "Delay", SettingDefault::Delay},
-    {&V::CharacterSayTimeAll, "CharacterSayTimeAll", SettingDefault::CharacterSayTimeAll},
-    {&V::BackgroundColorDays, "BackgroundColorDays", SettingDefault::BackgroundColorDays},
-    {&V::BackgroundColorToday, "BackgroundColorToday", SettingDefault::BackgroundColorToday},
-    {&V::WeekendColor, "WeekendColor", SettingDefault::WeekendColor},
-    {&V::FontColor, "FontColor", SettingDefault::FontColor},
-    {&V::AgentLastPositionX, "AgentLastPositionX", 0},
-    {&V::AgentLastPositionY, "AgentLastPositionY", 0},
-};
+constexpr FlagField kFlags[] = {ZB_SETTINGS(ZB_FLAG_ENTRY, ZB_NONE, ZB_NONE, ZB_NONE, ZB_NONE)};
+constexpr NumberField kNumbers[] = {ZB_SETTINGS(ZB_NONE, ZB_NUMBER_ENTRY, ZB_COLOUR_ENTRY, ZB_PLACE_ENTRY, ZB_NONE)};
+constexpr TextField kTexts[] = {ZB_SETTINGS(ZB_NONE, ZB_NONE, ZB_NONE, ZB_NONE, ZB_TEXT_ENTRY)};
+constexpr Caption kCaptions[] = {
+    ZB_SETTINGS(ZB_CAPTION_FLAG, ZB_CAPTION_NUMBER, ZB_CAPTION_FLAG, ZB_NONE, ZB_CAPTION_FLAG)};
 
-constexpr TextField kTexts[] = {
-    {&V::Body, "Body", SettingDefault::Body},
-    {&V::Wav, "Wav", ""},
-    {&V::Design, "Design", SettingDefault::Design},
-    {&V::Font, "Font", SettingDefault::Font},
-    {&V::AgentFromFileSystem, "AgentFromFileSystem", ""},
-    {&V::AgentVoiceModeID, "AgentVoiceModeID", ""},
-    {&V::SPAgentHalloFrueh, "SPAgentHalloFrueh", SettingDefault::SPAgentHalloFrueh},
-    {&V::SPAgentHalloMittag, "SPAgentHalloMittag", SettingDefault::SPAgentHalloMittag},
-    {&V::SPAgentHalloAbend, "SPAgentHalloAbend", SettingDefault::SPAgentHalloAbend},
-    {&V::SPAgentHallo, "SPAgentHallo", SettingDefault::SPAgentHallo},
-    {&V::SPAgentTime, "SPAgentTime", SettingDefault::SPAgentTime},
-    {&V::SBAgentAppointments, "SBAgentAppointments", SettingDefault::SBAgentAppointments},
-};
+#undef ZB_NONE
+#undef ZB_FLAG_ENTRY
+#undef ZB_NUMBER_ENTRY
+#undef ZB_COLOUR_ENTRY
+#undef ZB_PLACE_ENTRY
+#undef ZB_TEXT_ENTRY
+#undef ZB_CAPTION_FLAG
+#undef ZB_CAPTION_NUMBER
 
 template <class Table, class Field>
 const char* NameIn(const Table& table, Field field) {
@@ -84,6 +66,9 @@ bool Listed(const std::vector<std::string>& names, std::string_view name) {
 
 bool TSettingsValue::WasRead(std::string_view Name) const { return !Listed(NotRead, Name); }
 bool TSettingsValue::IsAbsent(std::string_view Name) const { return Listed(Absent, Name); }
+
+TSettings::TSettings() : quotes_(std::make_unique<Gemeinsam::TQuoteOfTheDay>()) {}
+TSettings::~TSettings() = default;
 
 TSettings& TSettings::Program() {
     static TSettings settings;
@@ -185,6 +170,49 @@ bool TSettings::Write(TSettingField<AnsiString> Field, const AnsiString& Value, 
 const char* TSettings::NameOf(TSettingField<bool> Field) { return NameIn(kFlags, Field); }
 const char* TSettings::NameOf(TSettingField<int> Field) { return NameIn(kNumbers, Field); }
 const char* TSettings::NameOf(TSettingField<AnsiString> Field) { return NameIn(kTexts, Field); }
+
+const char* TSettings::CaptionOf(std::string_view Name) {
+    for (const Caption& c : kCaptions)
+        if (Name == c.name) return c.caption;
+    return "";
+}
+
+bool TSettings::CreateKey() {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    return reg.OpenKey(TarvolinKey, true);
+}
+
+TSettings::TBuildStamp TSettings::StampBuild(TDateTime Now) {
+    TBuildStamp stamp;
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(TarvolinKey, true)) return stamp;
+    stamp.KeyOpened = true;
+    AnsiString text;
+    stamp.HasPrevious = reg.TryReadString("Datum", text) && SysUtils::TryStrToDate(text, stamp.Previous);
+    const AnsiString settingsFile = TRegistry::HiveFileName(HKEY_CURRENT_USER);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!unstoredBuildFile_.empty() && unstoredBuildFile_ == settingsFile &&
+            (!stamp.HasPrevious || double(unstoredBuild_) > double(stamp.Previous))) {
+            stamp.Previous = unstoredBuild_;
+            stamp.HasPrevious = true;
+        }
+    }
+    AnsiString notStored;
+    try {
+        // A settings folder that cannot be written must not cost the page.
+        reg.WriteString("Datum", SysUtils::DateToStr(Now));
+    } catch (const std::exception& e) {
+        notStored = e.what();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    unstoredBuildFile_ = notStored.empty() ? AnsiString() : settingsFile;
+    unstoredBuild_ = Now;
+    stamp.NotStored = notStored;
+    return stamp;
+}
 
 int TSettings::Listen(TListener Listener) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -13,68 +13,121 @@
 #include "Colors.h"
 #include "SysUtils.h"
 
+namespace Gemeinsam {
+class TQuoteOfTheDay;
+}
+
+// The program's settings key under HKEY_CURRENT_USER. Only TSettings opens it: every other part
+// reads and writes the settings through TSettings (a test fails when another file names it).
 inline constexpr const char* TarvolinKey = "\\Software\\Hallowerk\\Zorbelin\\Tarvolin";
 
-// What a missing or unreadable value means; each constant is named like its registry value.
+// Every value of the program's settings key, one line each. A value's name is its registry name and
+// the name of its field in TSettingsValue (other programs and stored files know these names).
+//   FLAG(Name, default, caption)              a switch, stored as 0 or 1
+//   NUMBER(Name, default, min, max, caption)  a number, held to min..max whatever the file holds
+//   COLOUR(Name, default, caption)            a colour 0x00BBGGRR; keeps its 32 bits (the page masks them)
+//   PLACE(Name)                               a place on the screen in pixels, 0 when missing; held to
+//                                             the work area by who uses it
+//   TEXT(Name, default, caption)              a text; "" when missing unless a default is given
+// The default is what a missing or unreadable value means; the caption is what the settings dialog
+// calls the value ("" for one it does not show), so the user knows which change a message means.
+// A template tag of the page with a default of its own names it in TagDefault below.
+#define ZB_SETTINGS(FLAG, NUMBER, COLOUR, PLACE, TEXT)                                                        \
+    FLAG(MailonBirthday, false, "eMail am Geburtstag versenden")                                           \
+    TEXT(Body, "Herzlichen Glückwunsch", "Text für Geburtstags-eMail") /* also when stored empty */        \
+    TEXT(Wav, "", "Alarmton")                                                                               \
+    /* The main window writes the week view at its first start, so that is what a missing view means. */    \
+    NUMBER(VORLAGE, 1, 0, 2, "Ansicht") /* month, week, days view */                                       \
+    /* A stored 0 or fewer leaves the days view empty, as it always did; the dialog offers 1 to 10. */     \
+    NUMBER(xTage, 5, 0, 10, "Tage")                                                                         \
+    FLAG(vorHeute, false, "Termine vor aktuellem Datum anzeigen")                                          \
+    FLAG(showFullWeeksInMonthView, false, "Volle Wochen in der Monatsansicht zeigen")                      \
+    TEXT(Design, "Standard", "Design") /* the design the page builder falls back to */                     \
+    COLOUR(BackgroundColorDays, 0x00EDC2A9, "Hintergrund (Tage)")                                           \
+    FLAG(BackgroundColorDaysTransparent, false, "Transparent (Tage)")                                      \
+    COLOUR(BackgroundColorToday, 0x00FADCC9, "Farbe des heutigen Tages")                                    \
+    FLAG(BackgroundColorTodayTransparent, false, "Transparent (heutiger Tag)")                             \
+    COLOUR(WeekendColor, 0x000000FF, "Farbe der Wochenendtage")                                             \
+    TEXT(Font, "Comic Sans Ms", "Schriftart")                                                               \
+    COLOUR(FontColor, 0x00000000, "Schriftfarbe")                                                           \
+    NUMBER(FontSize, 8, 5, 28, "Schriftgröße") /* the points the font dialog offers */                     \
+    /* Written by no part of the program; the page's scripts may read it (tag OBJECTCOLOR). */              \
+    COLOUR(BackgroundColor, 0x00808040, "")                                                                 \
+    FLAG(TransparenzOnActiveWindow, true, "Transparenz nur bei aktivem Fenster ändern")                    \
+    /* An alpha of 0 would make the window invisible. */                                                   \
+    NUMBER(Alpha, 240, 50, 255, "Transparenz Min") /* the window's opacity at rest */                      \
+    NUMBER(AlphaAktive, 255, 50, 255, "Transparenz Max") /* ... and under the mouse */                     \
+    FLAG(UseDelay, true, "Programm verzögert starten")                                                     \
+    NUMBER(Delay, 3, 0, 60, "Verzögerung") /* seconds of the delayed start */                              \
+    /* The character comes only once the user has switched it on (the main window writes "off" when the   \
+       value is missing, so no check dialog greets a new user). */                                         \
+    FLAG(CharacterUsed, false, "Microsoft® Agent benutzen")                                                \
+    FLAG(CharacterSayTime, true, "Microsoft® Agent sagt Zeit an")                                          \
+    /* Minutes between spoken times; 0 would divide by it. */                                              \
+    NUMBER(CharacterSayTimeAll, 60, 5, 60, "Zeitansage alle ... Minuten")                                   \
+    FLAG(AgentZoom, false, "Größe der Figur")                                                              \
+    TEXT(AgentFromFileSystem, "", "Figur")                                                                  \
+    TEXT(AgentVoiceModeID, "", "Speech Engine")                                                             \
+    PLACE(AgentLastPositionX)                                                                               \
+    PLACE(AgentLastPositionY)                                                                               \
+    TEXT(SPAgentHalloFrueh, "Guten Morgen", "Begrüßung (Früh)")                                             \
+    TEXT(SPAgentHalloMittag, "Mahlzeit", "Begrüßung (Mittag)")                                              \
+    TEXT(SPAgentHalloAbend, "Guten Abend", "Begrüßung (Abend)")                                             \
+    TEXT(SPAgentHallo, "Hallo|Guten Tag", "Begrüßung")                                                      \
+    TEXT(SPAgentTime, "Die Zeit, es ist <TIME>", "Zeitansage")                                              \
+    TEXT(SBAgentAppointments, "Heute sind Termine vorhanden|Sie haben heute Termine!", "Termine")          \
+    /* The main window's place per view (month, and the others) and the offset of its frame. */            \
+    PLACE(FormPosTopMonth)                                                                                  \
+    PLACE(FormPosLeftMonth)                                                                                 \
+    PLACE(FormPosWidthMonth)                                                                                \
+    PLACE(FormPosHeightMonth)                                                                               \
+    PLACE(FormPosTopNormal)                                                                                 \
+    PLACE(FormPosLeftNormal)                                                                                \
+    PLACE(FormPosWidthNormal)                                                                               \
+    PLACE(FormPosHeightNormal)                                                                              \
+    PLACE(divL)                                                                                             \
+    PLACE(divT)
+
+// What a missing or unreadable value means, named like the value.
 namespace SettingDefault {
-
-constexpr bool MailonBirthday = false;
-inline constexpr const char* Body = "Herzlichen Glückwunsch";
-// The main window writes the week view at its first start, so that is what a missing view means.
-constexpr int VORLAGE = 1;
-constexpr int xTage = 5;
-constexpr bool vorHeute = false;
-constexpr bool showFullWeeksInMonthView = false;
-// The design the page builder falls back to.
-inline constexpr const char* Design = "Standard";
-constexpr TColor BackgroundColorDays = 0x00EDC2A9;
-constexpr bool BackgroundColorDaysTransparent = false;
-constexpr TColor BackgroundColorToday = 0x00FADCC9;
-constexpr bool BackgroundColorTodayTransparent = false;
-constexpr TColor WeekendColor = 0x000000FF;
-inline constexpr const char* Font = "Comic Sans Ms";
-constexpr TColor FontColor = 0x00000000;
-constexpr int FontSize = 8;
-constexpr bool TransparenzOnActiveWindow = true;
-constexpr int Alpha = 240;
-constexpr int AlphaAktive = 255;
-constexpr bool UseDelay = true;
-constexpr int Delay = 3;
-// The character comes only once the user has switched it on (the main window writes "off" when the
-// value is missing, so no check dialog greets a new user).
-constexpr bool CharacterUsed = false;
-constexpr bool CharacterSayTime = true;
-constexpr int CharacterSayTimeAll = 60;
-constexpr bool AgentZoom = false;
-inline constexpr const char* SPAgentHalloFrueh = "Guten Morgen";
-inline constexpr const char* SPAgentHalloMittag = "Mahlzeit";
-inline constexpr const char* SPAgentHalloAbend = "Guten Abend";
-inline constexpr const char* SPAgentHallo = "Hallo|Guten Tag";
-inline constexpr const char* SPAgentTime = "Die Zeit, es ist <TIME>";
-inline constexpr const char* SBAgentAppointments = "Heute sind Termine vorhanden|Sie haben heute Termine!";
-
+#define ZB_DEFAULT_FLAG(Name, Default, Caption) constexpr bool Name = Default;
+#define ZB_DEFAULT_NUMBER(Name, Default, Min, Max, Caption) constexpr int Name = Default;
+#define ZB_DEFAULT_COLOUR(Name, Default, Caption) constexpr TColor Name = Default;
+#define ZB_DEFAULT_PLACE(Name) constexpr int Name = 0;
+#define ZB_DEFAULT_TEXT(Name, Default, Caption) inline constexpr const char* Name = Default;
+ZB_SETTINGS(ZB_DEFAULT_FLAG, ZB_DEFAULT_NUMBER, ZB_DEFAULT_COLOUR, ZB_DEFAULT_PLACE, ZB_DEFAULT_TEXT)
+#undef ZB_DEFAULT_FLAG
+#undef ZB_DEFAULT_NUMBER
+#undef ZB_DEFAULT_COLOUR
+#undef ZB_DEFAULT_PLACE
+#undef ZB_DEFAULT_TEXT
 } // namespace SettingDefault
 
-// The numbers the settings dialog offers for each value that is a number, by the value's name.
-// Whatever a settings file holds (a damaged or foreign one may hold any 32 bits), the program acts on
-// a number within them, as the dialog shows it: an alpha of 0 would make the window invisible, an
-// interval of 0 would divide by it. Colours, switches and the window's places are held elsewhere (to
-// 24 bits, to on and off, to the work area).
+// The few template tags of the page that have a default of their own, which differs from the
+// value's (the tag says when it applies).
+namespace TagDefault {
+// OBJECTFONT, when the font cannot be read (the page's own font, tag FONT, is the value's).
+inline constexpr const char* Font = "Arial";
+// XTAGE, the days of the days view when there is no settings key at all.
+constexpr int xTage = 6;
+} // namespace TagDefault
+
+// The numbers the program acts on for each value that is a number, by the value's name. Whatever a
+// settings file holds (a damaged or foreign one may hold any 32 bits), the program acts on a number
+// within them, as the dialog shows it. Colours, switches and places are held elsewhere (to 24 bits,
+// to on and off, to the work area).
 struct TSettingRange {
     const char* Name;
     int Min, Max;
     constexpr int Hold(int Value) const { return Value < Min ? Min : Value > Max ? Max : Value; }
 };
 
+#define ZB_RANGE_NUMBER(Name, Default, Min, Max, Caption) {#Name, Min, Max},
+#define ZB_RANGE_NONE(...)
 inline constexpr TSettingRange SettingRanges[] = {
-    {"VORLAGE", 0, 2},                // month, week, days view
-    {"xTage", 1, 10},                 // days of the days view
-    {"FontSize", 5, 28},              // points the font dialog offers
-    {"Alpha", 50, 255},               // the window's opacity at rest
-    {"AlphaAktive", 50, 255},         // ... and under the mouse
-    {"Delay", 0, 60},                 // seconds of the delayed start
-    {"CharacterSayTimeAll", 5, 60},   // minutes between spoken times
-};
+    ZB_SETTINGS(ZB_RANGE_NONE, ZB_RANGE_NUMBER, ZB_RANGE_NONE, ZB_RANGE_NONE, ZB_RANGE_NONE)};
+#undef ZB_RANGE_NUMBER
+#undef ZB_RANGE_NONE
 
 // The range of the value Name, or null when it has none.
 constexpr const TSettingRange* FindSettingRange(std::string_view Name) {
@@ -94,40 +147,17 @@ consteval const TSettingRange& SettingRange(const char* Name) {
 // settings key holds, or its default when the value is missing or unreadable, and a number within
 // its range.
 struct TSettingsValue {
-    bool MailonBirthday = SettingDefault::MailonBirthday;
-    AnsiString Body = SettingDefault::Body;   // also when stored empty
-    AnsiString Wav;                           // "" when missing
-    int VORLAGE = SettingDefault::VORLAGE;
-    int xTage = SettingDefault::xTage;
-    bool vorHeute = SettingDefault::vorHeute;
-    bool showFullWeeksInMonthView = SettingDefault::showFullWeeksInMonthView;
-    AnsiString Design = SettingDefault::Design;
-    TColor BackgroundColorDays = SettingDefault::BackgroundColorDays;
-    bool BackgroundColorDaysTransparent = SettingDefault::BackgroundColorDaysTransparent;
-    TColor BackgroundColorToday = SettingDefault::BackgroundColorToday;
-    bool BackgroundColorTodayTransparent = SettingDefault::BackgroundColorTodayTransparent;
-    TColor WeekendColor = SettingDefault::WeekendColor;
-    AnsiString Font = SettingDefault::Font;
-    TColor FontColor = SettingDefault::FontColor;
-    int FontSize = SettingDefault::FontSize;
-    bool TransparenzOnActiveWindow = SettingDefault::TransparenzOnActiveWindow;
-    int Alpha = SettingDefault::Alpha;
-    int AlphaAktive = SettingDefault::AlphaAktive;
-    bool UseDelay = SettingDefault::UseDelay;
-    int Delay = SettingDefault::Delay;
-    bool CharacterUsed = SettingDefault::CharacterUsed;
-    bool CharacterSayTime = SettingDefault::CharacterSayTime;
-    int CharacterSayTimeAll = SettingDefault::CharacterSayTimeAll;
-    bool AgentZoom = SettingDefault::AgentZoom;
-    AnsiString AgentFromFileSystem;
-    AnsiString AgentVoiceModeID;
-    int AgentLastPositionX = 0, AgentLastPositionY = 0;
-    AnsiString SPAgentHalloFrueh = SettingDefault::SPAgentHalloFrueh;
-    AnsiString SPAgentHalloMittag = SettingDefault::SPAgentHalloMittag;
-    AnsiString SPAgentHalloAbend = SettingDefault::SPAgentHalloAbend;
-    AnsiString SPAgentHallo = SettingDefault::SPAgentHallo;
-    AnsiString SPAgentTime = SettingDefault::SPAgentTime;
-    AnsiString SBAgentAppointments = SettingDefault::SBAgentAppointments;
+#define ZB_FIELD_FLAG(Name, Default, Caption) bool Name = SettingDefault::Name;
+#define ZB_FIELD_NUMBER(Name, Default, Min, Max, Caption) int Name = SettingDefault::Name;
+#define ZB_FIELD_COLOUR(Name, Default, Caption) TColor Name = SettingDefault::Name;
+#define ZB_FIELD_PLACE(Name) int Name = SettingDefault::Name;
+#define ZB_FIELD_TEXT(Name, Default, Caption) AnsiString Name = SettingDefault::Name;
+    ZB_SETTINGS(ZB_FIELD_FLAG, ZB_FIELD_NUMBER, ZB_FIELD_COLOUR, ZB_FIELD_PLACE, ZB_FIELD_TEXT)
+#undef ZB_FIELD_FLAG
+#undef ZB_FIELD_NUMBER
+#undef ZB_FIELD_COLOUR
+#undef ZB_FIELD_PLACE
+#undef ZB_FIELD_TEXT
 
     // The values of the key that could not be read (missing, or of another type), by name; and of
     // those, the ones that are not there at all. Their fields hold the defaults.
@@ -147,7 +177,8 @@ using TSettingField = T TSettingsValue::*;
 
 class TSettings {
 public:
-    TSettings() = default;
+    TSettings();
+    ~TSettings();
     TSettings(const TSettings&) = delete;
     TSettings& operator=(const TSettings&) = delete;
 
@@ -173,6 +204,27 @@ public:
     static const char* NameOf(TSettingField<bool> Field);
     static const char* NameOf(TSettingField<int> Field);
     static const char* NameOf(TSettingField<AnsiString> Field);
+    // What the settings dialog calls the value Name; "" for a value it does not show.
+    static const char* CaptionOf(std::string_view Name);
+
+    // Makes the settings key when it is missing, so the parts of the program can write their values
+    // into it; false when it is not there after all. Throws what the settings file meets.
+    bool CreateKey();
+
+    // The date of the previous page build, taken from the settings, with today's stored in its place.
+    struct TBuildStamp {
+        bool KeyOpened = false;      // false: nothing was read or stored
+        bool HasPrevious = false;    // the settings held a valid date, or this program's unstored one
+        TDateTime Previous;
+        AnsiString NotStored;        // why today's date could not be stored; "" when it was
+    };
+    // Throws when the settings cannot be read. A date that could not be stored (another program held
+    // the settings, or they cannot be written) counts as the previous build until it is stored, so the
+    // day's first build (and its birthday mails) comes once.
+    TBuildStamp StampBuild(TDateTime Now);
+
+    // The page's quote of the day, drawn at most every twelve hours: it lives as long as the settings.
+    Gemeinsam::TQuoteOfTheDay& QuoteOfTheDay() { return *quotes_; }
 
     // Called with the new value after each change, on the thread that met it, outside every lock.
     using TListener = std::function<void(const TSettingsValue&)>;
@@ -190,4 +242,9 @@ private:
     TSettingsValue value_;
     std::vector<std::pair<int, std::shared_ptr<TListener>>> listeners_;
     int nextListener_ = 1;
+    // The date of this program's latest build while it is not stored, with the settings file it
+    // belongs to ("" when there is none).
+    AnsiString unstoredBuildFile_;
+    TDateTime unstoredBuild_;
+    std::unique_ptr<Gemeinsam::TQuoteOfTheDay> quotes_;
 };

@@ -7,7 +7,6 @@
 #include "Feiertage.h"
 #include "Gemeinsam.h"
 #include "IniFiles.h"
-#include "Registry.h"
 #include "Settings.h"
 #include "TextEncoding.h"
 
@@ -53,9 +52,6 @@ const char* const kWeekDayPrefixes[3] = {
     "<span id=\"header_day_we\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('",
     "<span id=\"header_day\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\" language=\"VBScript\" OnClick=\"OpenDay('"};
 
-// The settings' default for the number of days, so the page and the settings dialog agree.
-constexpr int kDefaultXDays = SettingDefault::xTage;
-
 // Characters of a subject a day shows; the rest is marked as left out.
 constexpr std::size_t DaySubjectChars = 200;
 constexpr std::size_t DayNotesChars = 2000;
@@ -72,8 +68,9 @@ AnsiString DayHeaderLink(const char* const Prefixes[3], TDateTime Cell, bool IsT
     return AnsiString(prefix) + DateText(Cell) + "')\">" + SysUtils::IntToStr(d) + "." + "</a></span>";
 }
 
-TTarvolinDatenModul::TTarvolinDatenModul(TComponent* AOwner, ICalendarHost* Host)
-    : TDataModule(AOwner), host_(Host) {
+TTarvolinDatenModul::TTarvolinDatenModul(TComponent* AOwner, ICalendarHost* Host, const TSettingsValue& Settings,
+                                         Gemeinsam::TQuoteOfTheDay& Quotes)
+    : TDataModule(AOwner), host_(Host), settings_(Settings), quotes_(Quotes) {
     ADOConnection = new TADOConnection(this);
     ADOConnection->SetMode(cmRead);
     ADOConnection->SetBusyTimeout(PageBusyTimeout);
@@ -129,24 +126,8 @@ void TTarvolinDatenModul::LoadDesign() {
                                         PageProducerTarvolinMonat})
             producer->SetHTMLFolder(TemplateDir);
 
-        AnsiString design = SettingDefault::Design;
-        {
-            TRegistry reg;
-            reg.SetRootKey(HKEY_CURRENT_USER);
-            if (reg.OpenKey(TarvolinKey, true)) {
-                try {
-                    if (!reg.ValueExists("Design")) throw ERegistryException("Design");
-                    design = reg.ReadString("Design");
-                } catch (const std::exception&) {
-                    design = SettingDefault::Design;
-                    try {
-                        reg.WriteString("Design", SettingDefault::Design);
-                    } catch (const std::exception&) {
-                        // A read-only settings folder: the standard design serves all the same.
-                    }
-                }
-            }
-        }
+        // A missing or unreadable design is the standard one (the request writes it so).
+        AnsiString design = settings_.Design;
 
         TIniFile ini(programFolder + "Vorlagen\\design.ini");
         TStringList sections;
@@ -192,7 +173,7 @@ TFeiertage* TTarvolinDatenModul::Holidays() {
 
 void TTarvolinDatenModul::CommonTagHandler(TObject* Sender, TTag Tag, const AnsiString& TagString,
                                            TStrings* TagParams, AnsiString& ReplaceText) {
-    Gemeinsam::CommonTagHandler(host_->ExeDir(), Sender, Tag, TagString, TagParams, ReplaceText);
+    Gemeinsam::CommonTagHandler(host_->ExeDir(), settings_, quotes_, Sender, Tag, TagString, TagParams, ReplaceText);
 }
 
 // ---- main page --------------------------------------------------------------------------------------
@@ -472,24 +453,6 @@ void TTarvolinDatenModul::PageProducerTagHTMLTag(TObject* Sender, TTag Tag, cons
 
 // ---- week and x-days frames --------------------------------------------------------------------------------
 
-namespace {
-
-int XDaysSetting() {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(TarvolinKey, false)) return 6;
-    try {
-        if (!reg.ValueExists("xTage")) return kDefaultXDays;
-        // The settings dialog offers 1 to 10 days; a hand-edited file may say anything. No days
-        // (0 or fewer) leave the view empty; more than 10 are held to 10.
-        return std::clamp(reg.ReadInteger("xTage"), 0, 10);
-    } catch (const std::exception&) {
-        return kDefaultXDays;
-    }
-}
-
-} // namespace
-
 void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag Tag,
                                                            const AnsiString& TagString,
                                                            TStrings* TagParams, AnsiString& ReplaceText) {
@@ -499,7 +462,9 @@ void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag
     const bool today = IsSameDay(cell, SysUtils::Now());
     using SysUtils::IntToStr;
     if (TagString == "XTAGE") {
-        const int n = XDaysSetting();
+        // Without any settings the days view has a number of its own; a stored 0 or fewer leave it
+        // empty.
+        const int n = settings_.KeyFound ? settings_.xTage : TagDefault::xTage;
         for (int i = 0; i < n; ++i) {
             View->DateOffset = i;
             ReplaceText += PageProducerXtageTag->Content();

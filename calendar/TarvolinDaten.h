@@ -13,6 +13,10 @@
 #include "ViewParameters.h"
 
 class TFeiertage;
+struct TSettingsValue;
+namespace Gemeinsam {
+class TQuoteOfTheDay;
+}
 
 // How long a page build waits for another program's lock on the database (milliseconds): the program
 // may be waiting for the build, so it gives up as soon as the program's own statements would, and is
@@ -21,7 +25,11 @@ inline constexpr int PageBusyTimeout = 250;
 
 class TTarvolinDatenModul : public TDataModule {
 public:
-    TTarvolinDatenModul(TComponent* AOwner, ICalendarHost* Host);
+    // Settings are those the page is built with (the design, the days of the days view and the values
+    // the tags show as stored); Quotes the quote of the day, which outlives the build. Both outlive
+    // the module.
+    TTarvolinDatenModul(TComponent* AOwner, ICalendarHost* Host, const TSettingsValue& Settings,
+                        Gemeinsam::TQuoteOfTheDay& Quotes);
     ~TTarvolinDatenModul() override;
 
     TADOConnection* ADOConnection;
@@ -113,6 +121,8 @@ private:
     int lastDay_ = -1;
 
     ICalendarHost* host_;
+    const TSettingsValue& settings_;
+    Gemeinsam::TQuoteOfTheDay& quotes_;
     TFeiertage* ownHolidays_ = nullptr;
     bool templatesMissing_ = false;
 };

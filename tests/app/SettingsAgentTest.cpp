@@ -183,26 +183,25 @@ protected:
     std::unique_ptr<AgentForm> form;
     std::unique_ptr<TEinstellungen> dialog;
     Agent::AgentServerFactory oldFactory;
-    SettingsVoices::TVoiceSource oldVoices;
+    SettingsVoices::TVoiceSource voices;
 
     void SetUp() override {
         AppTest::SetUp();
         WriteUserInteger(kTarvolin, "CharacterUsed", 1);
         Application->Initialize();
         oldFactory = Agent::SetAgentServerFactory([this] { return std::static_pointer_cast<Agent::IAgentEx>(server); });
-        oldVoices = SettingsVoices::SetVoiceSource([] { return std::vector<TVoiceEntry>{}; });
+        voices = [] { return std::vector<TVoiceEntry>{}; };
         form = std::make_unique<AgentForm>(server);
     }
     void TearDown() override {
         dialog.reset();
         form.reset();
-        SettingsVoices::SetVoiceSource(oldVoices);
         Agent::SetAgentServerFactory(oldFactory);
         AppTest::TearDown();
     }
     // The dialog where the main window puts it: in the bottom right corner of the work area.
     void Open() {
-        dialog = std::make_unique<TEinstellungen>(nullptr);
+        dialog = std::make_unique<TEinstellungen>(nullptr, voices);
         const TRect area = Screen->WorkAreaRect();
         dialog->SetBounds(area.Right - dialog->Width(), area.Bottom - dialog->Height(), dialog->Width(), dialog->Height());
     }
@@ -373,8 +372,7 @@ TEST_F(SettingsAgent, TheOutputSettingsButtonForcesTheCharacter) {
 }
 
 TEST_F(SettingsAgent, VoiceListSelectsTheStoredVoiceAndAChoiceReloadsTheCharacter) {
-    SettingsVoices::SetVoiceSource(
-        [] { return std::vector<TVoiceEntry>{{"Anna", "a"}, {"Bernd", "b"}, {"Bernd2", "b"}}; });
+    voices = [] { return std::vector<TVoiceEntry>{{"Anna", "a"}, {"Bernd", "b"}, {"Bernd2", "b"}}; };
     WriteUserString(kTarvolin, "AgentVoiceModeID", "b");
     Open();
     EXPECT_EQ(Items(dialog->Voices), (std::vector<std::string>{"Anna", "Bernd", "Bernd2"}));
@@ -426,7 +424,7 @@ TEST_F(SettingsAgent, VoiceListSelectsTheStoredVoiceAndAChoiceReloadsTheCharacte
 }
 
 TEST_F(SettingsAgent, TheInstalledVoicesAreNamedInGermanWithTheGermanVoiceFirst) {
-    SettingsVoices::SetVoiceSource(nullptr);   // the voices espeak-ng has on this machine
+    voices = nullptr;   // the voices espeak-ng has on this machine
     Open();
     const std::vector<std::string> names = Items(dialog->Voices);
     ASSERT_GT(names.size(), 10u);

@@ -34,9 +34,9 @@ protected:
     std::unique_ptr<TEinstellungen> dialog;
 
     void SetUp() override {
-        voices = SettingsVoices::SetVoiceSource([] {
+        voices = [] {
             return std::vector<TVoiceEntry>{{"Deutsch (espeak-ng, Stimme 1)", "de-1"}};
-        });
+        };
         std::filesystem::create_directories(dir.path() / "registry");
         std::filesystem::create_directories(dir.path() / "program");
         SysUtils::SetProgramFolder(dir.str() + "program/");
@@ -54,7 +54,6 @@ protected:
     void TearDown() override {
         dialog.reset();
         Dialogs::SetDialogAnswerer(nullptr);
-        SettingsVoices::SetVoiceSource(voices);
         SysUtils::SetProgramFolder("");
     }
 
@@ -129,7 +128,7 @@ void CheckChildren(TWinControl* parent, std::vector<std::string>& faults) {
 
 TEST_F(SettingsLayoutTest, ThreeTabsOverTheOkPanelAndNothingIsCutOff) {
     FreshProfile();
-    dialog = std::make_unique<TEinstellungen>(nullptr);
+    dialog = std::make_unique<TEinstellungen>(nullptr, voices);
     dialog->Show();
     ASSERT_EQ(dialog->PageControl1->PageCount(), 3);
     EXPECT_EQ(dialog->PageControl1->Pages(0)->Caption(), "Ansicht");
@@ -190,7 +189,7 @@ TEST_F(SettingsLayoutTest, ThreeTabsOverTheOkPanelAndNothingIsCutOff) {
 
 TEST_F(SettingsLayoutTest, TheSoundButtonShowsItsPicture) {
     FreshProfile();
-    dialog = std::make_unique<TEinstellungen>(nullptr);
+    dialog = std::make_unique<TEinstellungen>(nullptr, voices);
     dialog->Show();
     Paint(dialog->TabAnsicht, nullptr);
     TdxfPictureButton* button = dialog->dxfPictureButton7;
@@ -230,7 +229,7 @@ int Darkest(TControl* c) {
 
 TEST_F(SettingsLayoutTest, TheCharacterButtonsAreAndLookDisabledWhileTheCharacterIsOff) {
     FreshProfile();
-    dialog = std::make_unique<TEinstellungen>(nullptr);
+    dialog = std::make_unique<TEinstellungen>(nullptr, voices);
     dialog->Show();
     Paint(dialog->TabAgent, nullptr);
     int clicks = 0;

@@ -50,7 +50,7 @@ protected:
         std::filesystem::create_directories(dir.path() / "registry");
         std::filesystem::create_directories(dir.path() / "program" / "Vorlagen");
         SysUtils::SetProgramFolder(dir.str() + "program/");
-        voices = SettingsVoices::SetVoiceSource([] { return std::vector<TVoiceEntry>{}; });
+        voices = [] { return std::vector<TVoiceEntry>{}; };
         Dialogs::SetDialogAnswerer([this](TModalDialog& d) {
             shown.push_back(d.Text());
             if (answers.empty()) return;
@@ -65,11 +65,10 @@ protected:
         answers.clear();
         dialog.reset();
         Dialogs::SetDialogAnswerer(nullptr);
-        SettingsVoices::SetVoiceSource(voices);
         SysUtils::SetProgramFolder("");
     }
 
-    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr); }
+    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, voices); }
     std::string Sayings() { return dir.read("program/sprueche.ini"); }
     std::string Ini(const std::string& section, const std::string& key) {
         TIniFile ini(dir.file("program/sprueche.ini"));

@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override {
         // The machine's own voices play no part here.
-        voices = SettingsVoices::SetVoiceSource([] { return std::vector<TVoiceEntry>{}; });
+        voices = [] { return std::vector<TVoiceEntry>{}; };
         std::filesystem::create_directories(dir.path() / "registry");
         std::filesystem::create_directories(dir.path() / "program");
         SysUtils::SetProgramFolder(dir.str() + "program/");
@@ -53,7 +53,6 @@ protected:
     void TearDown() override {
         dialog.reset();
         Dialogs::SetDialogAnswerer(nullptr);
-        SettingsVoices::SetVoiceSource(voices);
         SysUtils::SetProgramFolder("");
     }
     void WriteUserString(const char* key, const char* name, const std::string& value) {
@@ -78,7 +77,7 @@ protected:
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(TarvolinKey, true));
     }
-    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr); }
+    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, voices); }
     int Int(const char* name) {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(TarvolinKey)) return -999;
@@ -218,6 +217,24 @@ TEST_F(SettingsTest, EachControlWritesAtOnce) {
     dialog->CheckBoxAgentUsed->Click();
     EXPECT_EQ(Int("CharacterUsed"), 0);
     EXPECT_FALSE(dialog->CheckBoxAgentSayTime->Enabled());
+}
+
+// The dialog offers one to ten days; a stored 0, which the page shows as an empty days view, is
+// shown as one day and stays stored as it is until the user changes it.
+TEST_F(SettingsTest, TheDaysViewOffersOneToTenDaysAndLeavesAStoredZero) {
+    CreateKey();
+    Set("VORLAGE", 2);
+    Set("xTage", 0);
+    Open();
+    EXPECT_EQ(dialog->TageEdit->MinValue, 1);
+    EXPECT_EQ(dialog->TageEdit->MaxValue, 10);
+    EXPECT_EQ(dialog->TageEdit->Value(), 1);
+    EXPECT_EQ(Int("xTage"), 0);
+    EXPECT_EQ(TSettings::Program().Current().xTage, 0);
+    dialog->TageEdit->SetValue(0);
+    EXPECT_EQ(dialog->TageEdit->Value(), 1);
+    dialog->TageEdit->SetValue(12);
+    EXPECT_EQ(Int("xTage"), 10);
 }
 
 TEST_F(SettingsTest, OnlyChangesThatNeedARebuildSetModified) {
@@ -496,6 +513,28 @@ TEST_F(SettingsTest, SpeakingTextsAreSavedWhenTheDialogGoes) {
     // No stray key named after the root.
     TRegistry reg;
     EXPECT_FALSE(reg.KeyExists("\\HKEY_CURRENT_USER"));
+}
+
+// The speaking texts go through the settings value like every other value: who listens (the
+// window, the character) hears of them as the dialog goes, without reading the file again.
+TEST_F(SettingsTest, SpeakingTextsSavedWhenTheDialogGoesReachWhoListens) {
+    CreateKey();
+    SetStr("SPAgentHalloAbend", "Schönen Abend");
+    TSettings& settings = TSettings::Program();
+    std::vector<TSettingsValue> heard;
+    const int id = settings.Listen([&heard](const TSettingsValue& s) { heard.push_back(s); });
+    Open();
+    EXPECT_EQ(dialog->SPAgentHalloAbend->Text(), "Schönen Abend");
+    dialog->SPAgentHallo->SetText("Servus|Grüß Gott");
+    dialog->SBAgentAppointments->SetText("Termine heute");
+    heard.clear();
+    dialog.reset();
+    settings.Unlisten(id);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().SPAgentHallo, "Servus|Grüß Gott");
+    EXPECT_EQ(heard.back().SBAgentAppointments, "Termine heute");
+    EXPECT_EQ(heard.back().SPAgentHalloAbend, "Schönen Abend");
+    EXPECT_EQ(Str("SBAgentAppointments"), "Termine heute");
 }
 
 TEST_F(SettingsTest, OkEndsTheModalSessionKeepingEveryValue) {

@@ -5,6 +5,7 @@
 #include "NotStoredReports.h"
 #include "TestTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <tuple>
@@ -462,4 +463,57 @@ TEST_F(Builder, ABuildRunsToItsEndWhileTheMainThreadServesNothing) {
     Take(builder.Result, builder.Request);
     ASSERT_EQ(host.pages.size(), 1u);
     EXPECT_NE(host.pages[0].find("WOCHE KW 10"), std::string::npos);
+}
+
+// The page is a function of its request for the settings it shows: a design, a number of days and
+// the values the tags show as stored come from the request's settings, whatever the settings folder
+// holds (here nothing, then something that is no folder at all), and the build writes none of them.
+TEST_F(Builder, ThePageShowsTheSettingsOfItsRequestWhateverTheRegistryHolds) {
+    Design design;
+    design.haupt = "STANDARD <#TARVOLIN>";
+    design.xtage = "[<#XTAGE>]";
+    design.xtagetag = "<#DAYOFWEEK>@";
+    WriteDesign(design);
+    dir.write("Vorlagen/blau.zbn", "BLAU <#FONT>|<#OBJECTFONT>|<#OBJECTCOLOR>|<#OBJECTFONTCOLOR> <#TARVOLIN>");
+    dir.write("Vorlagen/design.ini", "[Standard]\nhaupt=haupt.zbn\n[Blau]\nhaupt=blau.zbn\n");
+    const std::filesystem::path registry = dir.path() / "registry";
+    for (const bool folderIsAFile : {false, true}) {
+        SCOPED_TRACE(folderIsAFile ? "the settings folder is a file" : "the settings folder is empty");
+        std::filesystem::remove_all(registry);
+        if (folderIsAFile) dir.write("registry", "keine Einstellungen");
+        else std::filesystem::create_directories(registry);
+
+        BuildTarvolan builder(true);
+        builder.Request.View = host.main;
+        builder.Request.View.CalendarDate = builder.Request.View.StartDate = D(2007, 3, 7);
+        builder.Request.User = host.user;
+        builder.Request.ExeDir = host.exeDir;
+        builder.Request.ConnectionString = host.connectionString;
+        builder.Request.WindowWidth = host.width;
+        builder.Request.WindowHeight = host.height;
+        // Settings no file holds.
+        TSettingsValue& s = builder.Request.Settings;
+        s.KeyFound = true;
+        s.VORLAGE = vmXDays;
+        s.Design = "Blau";
+        s.xTage = 3;
+        s.Font = "Verdana";
+        s.FontColor = 255;
+        s.BackgroundColor = 0xFF00;
+        builder.Request.SettingsRead = true;
+        builder.Resume();
+        builder.WaitFor();
+
+        const std::string& page = builder.Result.Page;
+        EXPECT_EQ(page.rfind("BLAU Verdana|Verdana|65280|255 [", 0), 0u) << page;
+        EXPECT_EQ(std::count(page.begin(), page.end(), '@'), 3) << page;
+        EXPECT_NE(page.find("Mittwoch"), std::string::npos) << page;
+        EXPECT_NE(page.find("Freitag"), std::string::npos) << page;
+        EXPECT_EQ(page.find("Samstag"), std::string::npos) << page;
+        // Nothing was written: the empty folder stays empty, the file stays what it was.
+        if (folderIsAFile) EXPECT_EQ(dir.read("registry"), "keine Einstellungen");
+        else EXPECT_TRUE(std::filesystem::is_empty(registry));
+    }
+    std::filesystem::remove_all(registry);
+    std::filesystem::create_directories(registry);
 }

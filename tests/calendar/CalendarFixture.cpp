@@ -7,8 +7,8 @@ namespace caltest {
 void CalendarTest::SetUp() {
     Classes::SetMainThread();
     SysUtils::SetClock([] { return D(2007, 3, 5, 14); });
-    Gemeinsam::ResetQuoteOfTheDay();
-    Gemeinsam::SetQuoteRandom(nullptr);
+    Quotes().Reset();
+    Quotes().SetRandom(nullptr);
     registryEnv = std::make_unique<testsupport::ScopedEnv>("ZORBELIN_REGISTRY", dir.file("registry"));
     std::filesystem::create_directories(dir.path() / "registry");
     host.exeDir = dir.str();
@@ -27,7 +27,7 @@ void CalendarTest::SetUp() {
 void CalendarTest::TearDown() {
     Drain();
     SysUtils::ResetClock();
-    Gemeinsam::SetQuoteRandom(nullptr);
+    Quotes().SetRandom(nullptr);
 }
 
 void CalendarTest::WriteDesign(const Design& design, const std::string& folder) {
@@ -125,7 +125,7 @@ PageRequest CalendarTest::Request(TDateTime date) {
     r.ScreenHeight = host.screenHeight;
     r.AnnouncePending = host.announcePending;
     r.MailOnBirthday = host.mailOnBirthday;
-    TakeSettings(r, TSettings::Program(), unstored);
+    TakeSettings(r, TSettings::Program());
     return r;
 }
 

@@ -17,6 +17,7 @@
 #include "Feiertage.h"
 #include "Gemeinsam.h"
 #include "Registry.h"
+#include "Settings.h"
 #include "TarvolinDaten.h"
 #include "TempDir.h"
 
@@ -103,6 +104,13 @@ protected:
     int IntSetting(const std::string& name);
     std::string StringSetting(const std::string& name);
 
+    // The program's quote of the day, which page builds share.
+    static Gemeinsam::TQuoteOfTheDay& Quotes() { return TSettings::Program().QuoteOfTheDay(); }
+    // The settings as the registry holds them now, as a page request would carry them; a module
+    // made here reads them, and the tag handlers read them again at each call.
+    TSettingsValue settings;
+    const TSettingsValue& StoredSettings() { return settings = TSettings::Read(); }
+
     // The request for a page of date as the program makes it: the stored settings, the host's user,
     // folders and sizes.
     PageRequest Request(TDateTime date);
@@ -110,8 +118,7 @@ protected:
     void Build(TDateTime date, int viewMode = -1);
     // Notes what a build's result tells in host, as the program takes it.
     void Take(const PageResult& result, const PageRequest& request);
-    // The build date the settings could not store yet, and what was told, as the program keeps them.
-    TUnstoredBuild unstored;
+    // What was told of the builds' problems, as the program keeps it.
     TToldOnce told;
     void Drain() { while (Classes::CheckSynchronize()) {} }
 };

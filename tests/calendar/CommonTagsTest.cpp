@@ -9,7 +9,7 @@ protected:
     std::string Tag(const std::string& name) {
         AnsiString out;
         TStringList params;
-        Gemeinsam::CommonTagHandler(host.exeDir, nullptr, tgCustom, name, &params, out);
+        Gemeinsam::CommonTagHandler(host.exeDir, StoredSettings(), Quotes(), nullptr, tgCustom, name, &params, out);
         return out;
     }
 };
@@ -71,7 +71,7 @@ TEST_F(CommonTags, QuoteOfTheDayChangesAtMostEveryTwelveHours) {
     dir.write("Vorlagen/quotes.txt", "Erste\nZweite\nDritte\n");
     std::vector<int> draws = {1, 2};
     std::size_t next = 0;
-    Gemeinsam::SetQuoteRandom([&] { return draws.at(next++); });
+    Quotes().SetRandom([&] { return draws.at(next++); });
     SysUtils::SetClock([] { return D(2007, 3, 5, 14.1); });
     EXPECT_EQ(Tag("QOTD"), "quotes.txt ??");
     SysUtils::SetClock([] { return D(2007, 3, 6, 2.2); });
@@ -86,7 +86,7 @@ TEST_F(CommonTags, QuoteOfTheDayChangesAtMostEveryTwelveHours) {
 TEST_F(CommonTags, QuotesFileWithoutLinesKeepsThePreviousQuote) {
     WriteDesign(Design());
     dir.write("Vorlagen/quotes.txt", "Nur eine\n");
-    Gemeinsam::SetQuoteRandom([] { return 7; });
+    Quotes().SetRandom([] { return 7; });
     EXPECT_EQ(Tag("QOTD"), "Nur eine");
     dir.write("Vorlagen/quotes.txt", "");
     SysUtils::SetClock([] { return D(2007, 3, 6, 14); });

@@ -11,7 +11,7 @@ namespace {
 class Designs : public CalendarTest {
 protected:
     std::unique_ptr<TTarvolinDatenModul> Module() {
-        return std::make_unique<TTarvolinDatenModul>(nullptr, &host);
+        return std::make_unique<TTarvolinDatenModul>(nullptr, &host, StoredSettings(), Quotes());
     }
     std::string Folder() const { return dir.str() + "vorlagen\\"; }
 };
@@ -34,14 +34,17 @@ TEST_F(Designs, NoDesignIniMeansStandardWithDefaultNames) {
     EXPECT_EQ(module->PageProducerTarvolinMonat->HTMLFile(), module->MonatTemplate);
     EXPECT_EQ(module->PageProducerTag->HTMLFile(), module->TagTemplate);
     EXPECT_EQ(module->PageProducerXtageTag->HTMLFile(), module->XtageTagTemplate);
-    // A missing "Design" is written as the standard design.
-    EXPECT_EQ(StringSetting("Design"), "Standard");
+    // The module writes no setting: a missing "Design" is written as the standard design when the
+    // page is asked for.
+    EXPECT_FALSE(HasSetting("Design"));
     const std::vector<std::string> splash = {"Vorlagen laden...", module->HauptTemplate,
                                              module->MonatTemplate, module->TagTemplate,
                                              module->XtageTagTemplate, "Tarvolin erzeugen..."};
     EXPECT_EQ(host.splash, splash);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.log, "");
+    Build(D(2007, 3, 15), vmMonth);
+    EXPECT_EQ(StringSetting("Design"), "Standard");
 }
 
 TEST_F(Designs, ChosenDesignIsFoundWhateverItsCase) {

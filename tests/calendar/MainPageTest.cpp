@@ -11,7 +11,7 @@ protected:
 
     void Load() {
         WriteDesign(design);
-        module = std::make_unique<TTarvolinDatenModul>(nullptr, &host);
+        module = std::make_unique<TTarvolinDatenModul>(nullptr, &host, StoredSettings(), Quotes());
         view.FontName = "Arial";
         view.FontSize = 8;
         view.FontColorHtml = "#000000";

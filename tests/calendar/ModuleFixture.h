@@ -14,7 +14,7 @@ protected:
 
     void Load(TDateTime startDate) {
         WriteDesign(design);
-        module = std::make_unique<TTarvolinDatenModul>(nullptr, &host);
+        module = std::make_unique<TTarvolinDatenModul>(nullptr, &host, StoredSettings(), Quotes());
         view.FontName = "Arial";
         view.FontSize = 8;
         view.FontColorHtml = "#000000";
@@ -46,6 +46,7 @@ protected:
     std::string Call(Handler handler, const std::string& name, const std::string& params = "") {
         TStringList list;
         TPageProducer::ExtractTagParams(params, &list);
+        StoredSettings();
         AnsiString out;
         (module.get()->*handler)(nullptr, tgCustom, name, &list, out);
         return out;

@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         CalendarTest::SetUp();
         std::filesystem::copy(ZB_VORLAGEN_DIR, dir.path() / "Vorlagen");
-        Gemeinsam::SetQuoteRandom([] { return 3; });
+        Quotes().SetRandom([] { return 3; });
     }
     static std::string Template(const std::string& name) {
         std::ifstream in(std::string(ZB_VORLAGEN_DIR) + "/" + name, std::ios::binary);

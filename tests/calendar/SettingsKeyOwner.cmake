@@ -1,0 +1,36 @@
+# Fails when a production source other than calendar/Settings names the program's settings key: its
+# path (in any spelling of its backslashes) or the constant that holds it. Every other part reads and
+# writes the settings through TSettings, so that what is stored and what the program acts on agree.
+#   cmake -DROOT=<source folder> -P SettingsKeyOwner.cmake
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT not given")
+endif()
+set(owners "calendar/Settings.h" "calendar/Settings.cpp")
+set(found "")
+foreach(folder app calendar controls htmlctl platform)
+  file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/${folder}/*")
+  foreach(file IN LISTS files)
+    if(NOT file MATCHES "\\.(h|hh|hpp|c|cc|cpp|cxx|inc|ipp|def)$")
+      continue()
+    endif()
+    list(FIND owners "${file}" owner)
+    if(owner GREATER -1)
+      continue()
+    endif()
+    file(READ "${ROOT}/${file}" content)
+    string(TOLOWER "${content}" content)
+    # "Zorbelin\\Tarvolin", "Zorbelin\Tarvolin", "Zorbelin/Tarvolin", a literal ending in "\\Tarvolin"
+    # (the key put together from its parent), and TarvolinKey.
+    string(REGEX MATCHALL "zorbelin[\\/]+tarvolin|[\\/]tarvolin\"|tarvolinkey" names "${content}")
+    if(names)
+      list(LENGTH names count)
+      list(GET names 0 first)
+      list(APPEND found "${file} (${count}x, e.g. ${first})")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "The settings key is named outside calendar/Settings (read and write it through TSettings):\n  ${text}")
+endif()
+message(STATUS "Only calendar/Settings names the settings key.")
