@@ -13,8 +13,6 @@
 
 const char* const AlarmWebPage = "https://www.hallowerk.de/";
 
-int ShowAlarm::AttentionTicks = 0;
-
 namespace {
 constexpr TColor PopupColor = 0xC0DCC0;
 // The background picture's usual size, kept for a program that lacks the picture.
@@ -116,9 +114,9 @@ DueAlarm AsShown(const DueAlarm& Due) {
 }
 } // namespace Alarms
 
-ShowAlarm::ShowAlarm(const DueAlarm& Due, IReminderCharacter& Character, std::function<void(const AnsiString&)> Log,
-                     std::function<void(ShowAlarm*)> Closed)
-    : character_(Character), log_(std::move(Log)), onClosed_(std::move(Closed)), html_(std::make_unique<TStringList>()) {
+ShowAlarm::ShowAlarm(const DueAlarm& Due, IReminderCharacter& Character, int& AttentionTicks,
+                     std::function<void(const AnsiString&)> Log, std::function<void(ShowAlarm*)> Closed)
+    : character_(Character), attentionTicks_(AttentionTicks), log_(std::move(Log)), onClosed_(std::move(Closed)), html_(std::make_unique<TStringList>()) {
     const AnsiString subject = TextEncoding::CutChars(Due.Subject.Value(), SubjectChars);
     try {
         notes_ = TextEncoding::CutChars(Due.Notes.Value(), NotesChars);
@@ -280,15 +278,15 @@ void ShowAlarm::KeepNoteInSight() {
 }
 
 void ShowAlarm::AgentAttention(TObject*) {
-    ++AttentionTicks;
+    ++attentionTicks_;
     character_.KeepAwake();
-    if (Popup && Popup->Visible() && AttentionTicks == AttentionTick && character_.ShowIfLoaded()) {
+    if (Popup && Popup->Visible() && attentionTicks_ == AttentionTick && character_.ShowIfLoaded()) {
         for (const char* animation :
              {"GetAttention", "GetAttentionContinued", "GetAttentionContinued", "GetAttentionReturn"})
             character_.Play(animation);
         return;
     }
-    if (AttentionTicks > LastAttentionTick) AttentionTicks = 0;
+    if (attentionTicks_ > LastAttentionTick) attentionTicks_ = 0;
 }
 
 TAlarmSummary::TAlarmSummary(std::function<std::vector<AnsiString>()> Waiting) : waiting_(std::move(Waiting)) {}

@@ -23,10 +23,11 @@
 class ShowAlarm {
 public:
     // The popup's text and notes are made from its alarm here; the character comes to it, and what
-    // goes wrong with the character goes to Log. Closed is told when the popup was closed, from
-    // inside the click that closed it.
-    ShowAlarm(const DueAlarm& Due, IReminderCharacter& Character, std::function<void(const AnsiString&)> Log,
-              std::function<void(ShowAlarm*)> Closed);
+    // goes wrong with the character goes to Log. AttentionTicks is the count its owner shares among
+    // every popup it opens (0 to 20). Closed is told when the popup was closed, from inside the click
+    // that closed it.
+    ShowAlarm(const DueAlarm& Due, IReminderCharacter& Character, int& AttentionTicks,
+              std::function<void(const AnsiString&)> Log, std::function<void(ShowAlarm*)> Closed);
     ~ShowAlarm();
     ShowAlarm(const ShowAlarm&) = delete;
     ShowAlarm& operator=(const ShowAlarm&) = delete;
@@ -62,11 +63,9 @@ public:
     // The popup was closed; the object waits for its owner to free it.
     bool Closed() const { return closed_; }
 
-    // Shared by every popup: the attention ticks counted so far (0 to 20).
-    static int AttentionTicks;
-
 private:
     IReminderCharacter& character_;
+    int& attentionTicks_;
     std::function<void(const AnsiString&)> log_;
     std::function<void(ShowAlarm*)> onClosed_;
     std::unique_ptr<TStringList> html_;

@@ -22,7 +22,6 @@ protected:
         db = LayOutDatabase();
         Execute("delete from termine");
         WriteUserString(kZorbelin, "BENUTZER", "hans");
-        ShowAlarm::AttentionTicks = 0;
     }
     void TearDown() override {
         for (int i = 0; i < 5; ++i) Application->ProcessMessages();
