@@ -17,7 +17,7 @@
 #include "PictureButton.h"
 #include "Settings.h"
 #include "StdCtrls.h"
-#include "SpeakingCharacter.h"
+#include "TarvolinAgent.h"
 #include "dxfCheckBox.h"
 #include "dxfGroupBox.h"
 
@@ -99,7 +99,8 @@ private:
 
 class TEinstellungen : public TForm {
 public:
-    explicit TEinstellungen(TComponent* AOwner);
+    // Character is the main window's speaking character, which the agent's tab works with; none without a window.
+    explicit TEinstellungen(TComponent* AOwner, TSpeakingCharacter* Character = nullptr);
     ~TEinstellungen() override;
 
     // Whether a value changed that needs the page rebuilt.
@@ -209,6 +210,8 @@ public:
     void btnColor1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
+    // The main window's character, as the agent's tab works with it.
+    TarvolinAgent agent_;
     // The controls of each tab, and the handlers of what is not a stored value.
     void BuildViewTab();
     void BuildAgentTab();

@@ -56,7 +56,6 @@ TForm1::TForm1(TComponent* AOwner, const CharacterFactory& MakeCharacter, TSplas
     : TForm(AOwner),
       character_(MakeCharacter ? MakeCharacter(*this) : std::make_unique<TSpeakingCharacter>(*this)),
       SplashScreen(Splash) {
-    TSpeakingCharacter::SetMain(character_.get());
     // What the settings files and the files read have to tell goes through the window's messages
     // while they are there, and straight to the user after.
     messages_ = std::make_unique<TUserMessages>([this](const AnsiString& Text) { WriteDebugLog(Text); });
@@ -198,7 +197,6 @@ TForm1::~TForm1() {
     if (WebBrowser) WebBrowser->SetExternal({});
     delete automation_;
     HTMLHint1->OnShowHint = nullptr;
-    if (TSpeakingCharacter::Main() == character_.get()) TSpeakingCharacter::SetMain(nullptr);
     // A start that ended before its first page leaves the splash here.
     delete SplashScreen;
 }
@@ -577,7 +575,7 @@ void TForm1::FormDestroy(TObject*) {
 void TForm1::OpenDayInPlanner(const AnsiString& DateText) { others_->OpenDayInPlanner(DateText); }
 
 int TForm1::ShowSettingsDialog(bool& Modified) {
-    std::unique_ptr<TEinstellungen> dialog(new TEinstellungen(nullptr));
+    std::unique_ptr<TEinstellungen> dialog(new TEinstellungen(nullptr, character_.get()));
     dialog->OnDebugLog = [this](const AnsiString& Text) { WriteDebugLog(Text); };
     const TRect area = Screen->WorkAreaRect();
     dialog->SetBounds(area.Right - dialog->Width(), area.Bottom - dialog->Height(), dialog->Width(), dialog->Height());

@@ -692,7 +692,7 @@ TEST_F(SpeakingDay, ACharacterItsServerLetGoOfMidwayIsPutAway) {
 }
 
 TEST_F(ServerCharacter, AnAnimationChosenInTheSayingsIsShownBesideTheDialog) {
-    TEinstellungen dialog(nullptr);
+    TEinstellungen dialog(nullptr, &form->Character());
     const TRect area = Screen->WorkAreaRect();
     dialog.SetBounds(area.Right - dialog.Width(), area.Bottom - dialog.Height(), dialog.Width(), dialog.Height());
     dialog.Show();
