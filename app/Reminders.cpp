@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Alarms.h"
+#include "AlarmSummary.h"
 #include "Classes.h"
+#include "ShowAlarm.h"
 #include "SysUtils.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include "Clipbrd.h"
 #include "Dialogs.h"
-#include "FehlerMeldung.h"
 #include "IniFiles.h"
 #include "Forms.h"
 #include "Registry.h"
@@ -15,6 +14,7 @@
 #include "TextEncoding.h"
 #include "Trace.h"
 #include "SpeakingCharacter.h"
+#include "SpeechComponentCheck.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool TSpeakingCharacter::Start(int X, int Y, bool Show) {
         return true;
     }
     if (ComponentChecksPending) {
-        TSpeechComponentCheck check(owner_.CharacterOwnerWindow());
+        TSpeechComponentCheck check(owner_.CharacterOwnerWindow(), SpeechProbes);
         const TSpeechPiece missing = check.FirstMissing();
         if (missing != TSpeechPiece::None) {
             // Every speech step asks for the character, some while the dialog of another is still

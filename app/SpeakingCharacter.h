@@ -11,10 +11,10 @@
 #include "CharacterOwner.h"
 #include "Classes.h"
 #include "ExtCtrls.h"
-#include "FehlerMeldung.h"
 #include "Menus.h"
 #include "ReminderCharacter.h"
 #include "Settings.h"
+#include "SpeechComponentCheck.h"
 #include "Types.h"
 
 // The character may load although it is switched off, for as long as the action that asked for it
@@ -35,6 +35,8 @@ public:
     // The speech components are checked before the character is first loaded, until they have all
     // been found once.
     bool ComponentChecksPending = true;
+    // What those checks ask of the desktop (the platform's answers unless set).
+    TSpeechProbes SpeechProbes;
     bool AgentLoaded = false;
     int AgentIdleTicks = 0;
     std::shared_ptr<Agent::IAgentCharacterEx> AgentCharacter;

@@ -20,12 +20,14 @@
 
 #include "ADODB.h"
 #include "Alarms.h"
+#include "AlarmSummary.h"
 #include "GraphicsQt.h"
 #include "HeldLock.h"
 #include "MMSystem.h"
 #include "Reminders.h"
-#include "StrangeFiles.h"
 #include "SamplePlayer.h"
+#include "ShowAlarm.h"
+#include "StrangeFiles.h"
 #include "VclPrivate.h"
 #include "WinApi.h"
 

@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include "ADODB.h"
-#include "Alarms.h"
 #include "Reminders.h"
+#include "ShowAlarm.h"
 
 using namespace apptest;
 

@@ -12,10 +12,10 @@
 
 #include "ADODB.h"
 #include "AgentFake.h"
-#include "Alarms.h"
 #include "DueAlarms.h"
 #include "Reminders.h"
 #include "ShellApi.h"
+#include "ShowAlarm.h"
 #include "TarvolinEinstellung.h"
 
 using namespace apptest;
@@ -38,7 +38,7 @@ protected:
             messages.push_back(d.Text());
             d.Press(d.Buttons().empty() ? "OK" : d.Buttons().front());
         });
-        form = std::make_unique<TForm1>(nullptr);
+        form = std::make_unique<TForm1>(nullptr, agent.Characters());
         form->Character().SayTimeEnabled = true;
     }
     void TearDown() override {
