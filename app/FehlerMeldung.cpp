@@ -1,9 +1,9 @@
 #include "FehlerMeldung.h"
 
-#include <memory>
-
-#include "AgentServer.h"
-#include "DirectSS.h"
+#include "FehlerMeldungAGENT.h"
+#include "FehlerMeldungAGENTS.h"
+#include "FehlerMeldungSAPI.h"
+#include "FehlerMeldungTTS.h"
 #include "ShellApi.h"
 #include "SysUtils.h"
 
@@ -16,19 +16,6 @@ const char* const CharacterPageName = "Figuren.html";
 AnsiString CharacterPage() { return SysUtils::ProgramFolder() + CharacterPageName; }
 
 namespace {
-
-std::function<bool()>& LibraryProbe() {
-    static std::function<bool()> probe;
-    return probe;
-}
-std::function<int()>& VoiceProbe() {
-    static std::function<int()> probe;
-    return probe;
-}
-std::function<bool(const AnsiString&)>& CharacterProbe() {
-    static std::function<bool(const AnsiString&)> probe;
-    return probe;
-}
 
 // A speech balloon over a blue disc: the picture beside every explanation.
 void PaintPicture(TImage* image) {
@@ -161,58 +148,6 @@ TFehlerMeldungAGENTS::TFehlerMeldungAGENTS(TComponent* AOwner)
 
 void TFehlerMeldungAGENTS::HTMLabel1AnchorClick(TObject*, const AnsiString&) { OpenLink(CharacterPage()); }
 
-// ---- the checks -------------------------------------------------------------------------------------------
-bool TSpeechComponentCheck::IsAgentServerInstalled() { return Agent::CreateAgentServer() != nullptr; }
-
-bool TSpeechComponentCheck::IsSapiInstalled() {
-    return LibraryProbe() ? LibraryProbe()() : Agent::SpeechLibraryAvailable();
-}
-
-bool TSpeechComponentCheck::IsTtsEngineInstalled() {
-    if (VoiceProbe()) return VoiceProbe()() > 0;
-    std::unique_ptr<TDirectSS> voices = std::make_unique<TDirectSS>(mainWindow_);
-    return voices->ModeCount() > 0;
-}
-
-// Only a package the server can load is a character: a Windows character file or a broken package
-// would pass the check and then fail to load at every request.
-bool TSpeechComponentCheck::AreAgentCharactersInstalled() {
-    TStringList found;
-    const AnsiString folder = SysUtils::IncludeTrailingPathDelimiter(Agent::CharactersFolder());
-    FehlerMeldung::GetFileList(folder, "*.acp", &found, false);
-    for (int i = 0; i < found.Count(); ++i) {
-        const AnsiString path = folder + found.Strings(i);
-        if (CharacterProbe() ? CharacterProbe()(path) : Agent::CanLoadCharacter(path)) return true;
-    }
-    return false;
-}
-
-TSpeechPiece TSpeechComponentCheck::FirstMissing() {
-    if (!IsAgentServerInstalled()) return TSpeechPiece::AgentServer;
-    if (!IsSapiInstalled()) return TSpeechPiece::Sapi;
-    if (!IsTtsEngineInstalled()) return TSpeechPiece::Tts;
-    if (!AreAgentCharactersInstalled()) return TSpeechPiece::Characters;
-    return TSpeechPiece::None;
-}
-
-void TSpeechComponentCheck::Tell(TSpeechPiece Piece) {
-    std::unique_ptr<TFehlerMeldung> dialog;
-    switch (Piece) {
-    case TSpeechPiece::None: return;
-    case TSpeechPiece::AgentServer: dialog = std::make_unique<TFehlerMeldungAGENT>(nullptr); break;
-    case TSpeechPiece::Sapi: dialog = std::make_unique<TFehlerMeldungSAPI>(nullptr); break;
-    case TSpeechPiece::Tts: dialog = std::make_unique<TFehlerMeldungTTS>(nullptr); break;
-    case TSpeechPiece::Characters: dialog = std::make_unique<TFehlerMeldungAGENTS>(nullptr); break;
-    }
-    dialog->ShowModal();
-}
-
-bool TSpeechComponentCheck::Run() {
-    const TSpeechPiece missing = FirstMissing();
-    Tell(missing);
-    return missing == TSpeechPiece::None;
-}
-
 namespace FehlerMeldung {
 
 void GetFileList(const AnsiString& Folder, const AnsiString& Mask, TStrings* List, bool StripExtensions) {
@@ -227,9 +162,5 @@ void GetFileList(const AnsiString& Folder, const AnsiString& Mask, TStrings* Lis
         // Only read: a folder that cannot be read lists what was found in it so far.
     }
 }
-
-void SetSpeechLibraryProbe(std::function<bool()> Probe) { LibraryProbe() = std::move(Probe); }
-void SetVoiceCountProbe(std::function<int()> Probe) { VoiceProbe() = std::move(Probe); }
-void SetCharacterProbe(std::function<bool(const AnsiString& Path)> Probe) { CharacterProbe() = std::move(Probe); }
 
 } // namespace FehlerMeldung

@@ -35,7 +35,6 @@ bool DatabaseBusy(const std::exception& E) {
 TProgram::TProgram(const CharacterFactory& MakeCharacter, TSplashScreen* Splash) : SplashScreen(Splash) {
     window_ = new TForm1(nullptr);
     character_ = MakeCharacter ? MakeCharacter(*this) : std::make_unique<TSpeakingCharacter>(*this);
-    TSpeakingCharacter::SetMain(character_.get());
     // What the settings files and the files read have to tell goes through the program's messages
     // while they are there, and straight to the user after.
     messages_ = std::make_unique<TUserMessages>([this](const AnsiString& Text) { WriteDebugLog(Text); });
@@ -186,7 +185,6 @@ TProgram::~TProgram() {
     frame_.reset();
     trayMenu_.reset();
     dayClock_.reset();
-    if (TSpeakingCharacter::Main() == character_.get()) TSpeakingCharacter::SetMain(nullptr);
     character_.reset();
     messages_.reset();
     // Last: the window owns the components the parts used.
@@ -462,7 +460,7 @@ void TProgram::Einstellungen1Click(TObject*) {
 }
 
 int TProgram::ShowSettingsDialog(bool& Modified) {
-    std::unique_ptr<TEinstellungen> dialog(new TEinstellungen(nullptr));
+    std::unique_ptr<TEinstellungen> dialog(new TEinstellungen(nullptr, character_.get()));
     dialog->OnDebugLog = [this](const AnsiString& Text) { WriteDebugLog(Text); };
     const TRect area = Screen->WorkAreaRect();
     dialog->SetBounds(area.Right - dialog->Width(), area.Bottom - dialog->Height(), dialog->Width(), dialog->Height());

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Alarms.h"
+#include "AlarmSummary.h"
 #include "Classes.h"
+#include "ShowAlarm.h"
 #include "SysUtils.h"
 
 namespace {
@@ -141,7 +143,7 @@ void TReminders::ShowWaiting() {
 void TReminders::Show(const DueAlarm& Due) {
     const std::vector<TRect> taken = Taken();
     std::weak_ptr<bool> alive = alive_;
-    popups_.push_back(std::make_unique<ShowAlarm>(Due, character_, log_, [this, alive](ShowAlarm* Closed) {
+    auto closed = [this, alive](ShowAlarm* Closed) {
         // The popup is still inside the click that closed it: it goes once that is over, and the
         // next waiting alarm takes its place.
         Classes::QueueOnMainThread([this, alive, Closed] {
@@ -149,7 +151,8 @@ void TReminders::Show(const DueAlarm& Due) {
             Free(Closed);
             ShowWaiting();
         });
-    }));
+    };
+    popups_.push_back(std::make_unique<ShowAlarm>(Due, character_, attentionTicks_, log_, std::move(closed)));
     ShowAlarm* shown = popups_.back().get();
     shown->OnSoundUnheard = [this](ShowAlarm* Alarm, const AnsiString& Why) { SoundUnheard(Alarm, Why); };
     try {

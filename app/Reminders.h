@@ -58,6 +58,10 @@ public:
     // The alarms due and not yet shown, and the popup that counts them (none while none wait).
     std::size_t WaitingCount() const { return waiting_.size(); }
     TAlarmSummary* Summary() const { return summary_.get(); }
+    // The attention ticks the popups have counted so far (0 to 20): one count for all of them, so
+    // two popups open at once draw attention sooner.
+    int AttentionTicks() const { return attentionTicks_; }
+    void SetAttentionTicks(int Value) { attentionTicks_ = Value; }
 
 private:
     // One occurrence rung: its start minute, user, subject and the count of equal rows before it.
@@ -90,6 +94,7 @@ private:
     std::deque<Waiting> waiting_;
     std::unique_ptr<TAlarmSummary> summary_;
     bool showQueued_ = false;
+    int attentionTicks_ = 0;
     // What kept a sound from being heard was logged (each cause once) and told beside a popup (once).
     std::set<std::string> unheardLogged_;
     bool unheardTold_ = false;

@@ -2,12 +2,10 @@
 // says on its own (the time, the sayings, today's appointments, the clipboard).
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <thread>
 
 #include "Clipbrd.h"
 #include "Dialogs.h"
-#include "FehlerMeldung.h"
 #include "IniFiles.h"
 #include "Forms.h"
 #include "Registry.h"
@@ -16,6 +14,7 @@
 #include "TextEncoding.h"
 #include "Trace.h"
 #include "SpeakingCharacter.h"
+#include "SpeechComponentCheck.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ bool TSpeakingCharacter::Start(int X, int Y, bool Show) {
         return true;
     }
     if (ComponentChecksPending) {
-        TSpeechComponentCheck check(owner_.CharacterOwnerWindow());
+        TSpeechComponentCheck check(owner_.CharacterOwnerWindow(), SpeechProbes);
         const TSpeechPiece missing = check.FirstMissing();
         if (missing != TSpeechPiece::None) {
             // Every speech step asks for the character, some while the dialog of another is still
@@ -494,55 +493,4 @@ void TSpeakingCharacter::Greet() {
     Word hour, min, sec, msec;
     SysUtils::DecodeTime(SysUtils::Now(), hour, min, sec, msec);
     SayWithoutWaiting(Greeting(hour), true, true);
-}
-
-// ---- as the settings dialog uses it ----------------------------------------------------------------------------
-bool TarvolinAgent::Start(bool Force, bool Show) {
-    TSpeakingCharacter* c = TSpeakingCharacter::Main();
-    if (!c) return false;
-    // A forced load serves this call only; afterwards the user's switch decides again.
-    std::optional<TForcedCharacter> forced;
-    if (Force) forced.emplace(c->AgentForceLoad);
-    return c->Load(Show);
-}
-
-std::shared_ptr<Agent::IAgentCharacterEx> TarvolinAgent::Character() {
-    TSpeakingCharacter* c = TSpeakingCharacter::Main();
-    return c && c->AgentLoaded ? c->AgentCharacter : nullptr;
-}
-
-void TarvolinAgent::ResetIdle() {
-    if (TSpeakingCharacter* c = TSpeakingCharacter::Main()) c->AgentIdleTicks = 0;
-}
-
-std::int32_t& TarvolinAgent::RequestId() {
-    static std::int32_t withoutWindow = 0;
-    TSpeakingCharacter* c = TSpeakingCharacter::Main();
-    return c ? c->AgentRequestId : withoutWindow;
-}
-
-void TarvolinAgent::ShowDefaultCharacterProperties() {
-    TSpeakingCharacter* c = TSpeakingCharacter::Main();
-    if (!c) return;
-    // The chooser and the output settings work while the character is switched off.
-    const TForcedCharacter forced(c->AgentForceLoad);
-    c->Load();
-    if (c->AgentLoaded && c->AgentServer) c->AgentServer->ShowDefaultCharacterProperties(0, 0, true);
-}
-
-void TarvolinAgent::ShowPropertySheet() {
-    TSpeakingCharacter* c = TSpeakingCharacter::Main();
-    if (!c) return;
-    const TForcedCharacter forced(c->AgentForceLoad);
-    c->Load();
-    if (!c->AgentLoaded) return;
-    if (!c->AgentServer || c->AgentServer->ShowOutputProperties() < 0)
-        Dialogs::ShowMessage("Evtl. ist der MS-Agent bei Ihnen nicht installiert!");
-}
-
-void TarvolinAgent::Reload() {
-    TSpeakingCharacter* c = TSpeakingCharacter::Main();
-    if (!c) return;
-    if (c->AgentLoaded) c->SaveAndUnload();
-    c->Load();
 }

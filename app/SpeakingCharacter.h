@@ -8,32 +8,14 @@
 
 #include "AgentNotifySink.h"
 #include "AgentServer.h"
+#include "CharacterOwner.h"
 #include "Classes.h"
 #include "ExtCtrls.h"
-#include "FehlerMeldung.h"
 #include "Menus.h"
 #include "ReminderCharacter.h"
 #include "Settings.h"
+#include "SpeechComponentCheck.h"
 #include "Types.h"
-
-// What the character needs of the window that owns it: its log, its folder and the work area; the
-// character itself, and what its server reports of it, stay the character's own.
-class ICharacterOwner {
-public:
-    virtual ~ICharacterOwner() = default;
-    virtual void WriteDebugLog(const AnsiString& Text) = 0;
-    virtual AnsiString ExeDir() const = 0;
-    // The window that owns what the speech check shows.
-    virtual TComponent* CharacterOwnerWindow() = 0;
-    // The work area read at start (empty before).
-    virtual TRect CharacterWorkArea() = 0;
-    // Runs the appointments' announcement on the main thread soon (TreadSyncTimer1).
-    virtual void StartAnnouncementTimer() = 0;
-    // The page builder's announcement is wanted (it then hands over the appointments' text).
-    virtual void SetAnnouncePending(bool Value) = 0;
-    // A problem the user is told of beside the page, without holding anything up.
-    virtual void ReportProblem(const AnsiString& Text) = 0;
-};
 
 // The character may load although it is switched off, for as long as the action that asked for it
 // runs; afterwards the switch decides again.
@@ -53,6 +35,8 @@ public:
     // The speech components are checked before the character is first loaded, until they have all
     // been found once.
     bool ComponentChecksPending = true;
+    // What those checks ask of the desktop (the platform's answers unless set).
+    TSpeechProbes SpeechProbes;
     bool AgentLoaded = false;
     int AgentIdleTicks = 0;
     std::shared_ptr<Agent::IAgentCharacterEx> AgentCharacter;
@@ -117,17 +101,12 @@ public:
     void IdleTick();
     // Takes what the server reports of the character (its sink hands it over).
     void HandleReport(TAgentReport Report);
-    // The main window's character, which the settings dialog works with (null without a window).
-    static TSpeakingCharacter* Main() { return main_; }
-    static void SetMain(TSpeakingCharacter* Character) { main_ = Character; }
-
     // Speech queued is still being said.
     bool SpeechBusy() const {
         return AgentLoaded && !AgentIdle && std::chrono::steady_clock::now() < speechBusyUntil_;
     }
 
 private:
-    static inline TSpeakingCharacter* main_ = nullptr;
     ICharacterOwner& owner_;
     TLifeToken life_;
     // Queued speech keeps the character awake until it reports idle, at most until then: the time
@@ -143,21 +122,3 @@ private:
     // The missing speech pieces the user has been told of.
     std::set<TSpeechPiece> toldMissing_;
 };
-
-// The program's speaking character as the settings dialog uses it (the main window's, when there is one).
-namespace TarvolinAgent {
-// Starts the character at (0, 0); Force loads it even when it is switched off (for this call only);
-// Show shows it. True when it runs.
-bool Start(bool Force, bool Show = true);
-// Unloads the character when it runs and starts it again, shown, so a new choice takes effect.
-void Reload();
-// The loaded character, or null.
-std::shared_ptr<Agent::IAgentCharacterEx> Character();
-// Counts as speech activity, so the idle character is not hidden meanwhile.
-void ResetIdle();
-// The main window's id of the character's last request, which the next one overwrites.
-std::int32_t& RequestId();
-// The server's default-character chooser and its output settings, each after starting the character.
-void ShowDefaultCharacterProperties();
-void ShowPropertySheet();
-} // namespace TarvolinAgent

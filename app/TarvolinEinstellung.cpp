@@ -124,8 +124,8 @@ struct TEinstellungen::TStoredValue {
     std::function<void()> Then = nullptr;
 };
 
-TEinstellungen::TEinstellungen(TComponent* AOwner, SettingsVoices::TVoiceSource Voices)
-    : TForm(AOwner), voices_(std::move(Voices)) {
+TEinstellungen::TEinstellungen(TComponent* AOwner, TSpeakingCharacter* Character, SettingsVoices::TVoiceSource Voices)
+    : TForm(AOwner), agent_(Character), voices_(std::move(Voices)) {
     SetCaption("Einstellungen");
     SetBorderStyle(bsDialog);
     SetClientWidth(664);
@@ -395,7 +395,7 @@ void TEinstellungen::FormCreate(TObject*) {
 
     // 5. the speaking character, when there is one, and its animations for the sayings; it moves
     // out of the dialog's way once the dialog stands where it is shown (FormShow)
-    if (TarvolinAgent::Start(false, true)) ListAnimations();
+    if (agent_.Start(false, true)) ListAnimations();
 
     // 6. the sayings
     FillSayings();
@@ -446,7 +446,7 @@ void TEinstellungen::ListStoredValues() {
          .Then =
              [this] {
                  const bool zoom = NumberShown(TrackBar2, true) != 0;
-                 if (auto character = TarvolinAgent::Character()) {
+                 if (auto character = agent_.Character()) {
                      int w = 0, h = 0;
                      if (character->GetOriginalSize(w, h) >= 0) character->SetSize(zoom ? w * 2 / 3 : w, zoom ? h * 2 / 3 : h);
                  }
@@ -632,7 +632,7 @@ void TEinstellungen::SagZeitEditChange(TObject*) {
 }
 
 void TEinstellungen::ReloadAgent() {
-    TarvolinAgent::Reload();
+    agent_.Reload();
     // Loaded where it stood, it may stand behind the dialog.
     if (Visible()) MoveCharacterAside(false);
     // Another character has animations of its own.
@@ -641,7 +641,7 @@ void TEinstellungen::ReloadAgent() {
 
 void TEinstellungen::StandardAgentClick(TObject*) {
     // Forced, so the chooser works even while the character is switched off.
-    if (TarvolinAgent::Start(true, false)) TarvolinAgent::ShowDefaultCharacterProperties();
+    if (agent_.Start(true, false)) agent_.ShowDefaultCharacterProperties();
     Settings().Write(&V::AgentFromFileSystem, "");
 }
 
@@ -673,9 +673,9 @@ void TEinstellungen::VoicesChange(TObject*) {
 
 void TEinstellungen::dxfPictureButton8Click(TObject*) {
     // Forced like the chooser; pending messages run before the server's settings open.
-    TarvolinAgent::Start(true, false);
+    agent_.Start(true, false);
     Application->ProcessMessages();
-    TarvolinAgent::ShowPropertySheet();
+    agent_.ShowPropertySheet();
 }
 
 void TEinstellungen::SPAgentTimeValueValidate(TObject*, AnsiString Value, bool& IsValid) {
@@ -701,7 +701,7 @@ void TEinstellungen::FillVoices() {
 
 // ---- the speaking character ----------------------------------------------------------------------------------
 void TEinstellungen::ListAnimations() {
-    auto character = TarvolinAgent::Character();
+    auto character = agent_.Character();
     if (!character) return;
     std::vector<std::string> names;
     if (character->GetAnimationNames(names) < 0) return;
@@ -712,7 +712,7 @@ void TEinstellungen::ListAnimations() {
 // The character goes beside the dialog (left of it, else right of it, else above it) when the two
 // overlap, and stays inside the work area: walking there, or at once.
 void TEinstellungen::MoveCharacterAside(bool Walk) {
-    auto character = TarvolinAgent::Character();
+    auto character = agent_.Character();
     if (!character) return;
     int left = 0, top = 0, w = 0, h = 0;
     if (character->GetPosition(left, top) < 0 || character->GetSize(w, h) < 0) return;
@@ -739,12 +739,12 @@ void TEinstellungen::AnimationenChange(TObject*) {
     if (fillingEditor_) return;
     TabControl1->Tag = 1;
     // The preview counts as activity, so the character is not put away meanwhile.
-    TarvolinAgent::ResetIdle();
-    const bool wasLoaded = TarvolinAgent::Character() != nullptr;
+    agent_.ResetIdle();
+    const bool wasLoaded = agent_.Character() != nullptr;
     // The request the character was busy with for the main window; starting it asks it to show.
-    const std::int32_t busyWith = TarvolinAgent::RequestId();
-    if (!TarvolinAgent::Start(false, true)) return;
-    auto character = TarvolinAgent::Character();
+    const std::int32_t busyWith = agent_.RequestId();
+    if (!agent_.Start(false, true)) return;
+    auto character = agent_.Character();
     if (!character) return;
     if (!wasLoaded) {
         // Freshly loaded for the preview: at the right edge of the work area, level with the dialog,
@@ -756,7 +756,7 @@ void TEinstellungen::AnimationenChange(TObject*) {
         // show would leave the animation unseen. (A fresh character's ids start anew.)
         character->Stop(busyWith);
     }
-    character->Play(Animationen->Text(), TarvolinAgent::RequestId());
+    character->Play(Animationen->Text(), agent_.RequestId());
 }
 
 // ---- the sayings editor ----------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "SettingsVoices.h"
 #include "SpeakingCharacter.h"
 #include "StdCtrls.h"
+#include "TarvolinAgent.h"
 #include "dxfCheckBox.h"
 #include "dxfGroupBox.h"
 
@@ -33,8 +34,10 @@ int SayTimeStep(int Minutes, bool Up);
 
 class TEinstellungen : public TForm {
 public:
-    // Voices is where the voice list comes from; none, the speech control's voices.
-    explicit TEinstellungen(TComponent* AOwner, SettingsVoices::TVoiceSource Voices = {});
+    // Character is the program's speaking character, which the agent's tab works with (none without
+    // one); Voices is where the voice list comes from (none: the speech control's voices).
+    explicit TEinstellungen(TComponent* AOwner, TSpeakingCharacter* Character = nullptr,
+                            SettingsVoices::TVoiceSource Voices = {});
     ~TEinstellungen() override;
 
     // Whether a value changed that needs the page rebuilt.
@@ -144,6 +147,8 @@ public:
     void btnColor1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
+    // The main window's character, as the agent's tab works with it.
+    TarvolinAgent agent_;
     // The controls of each tab, and the handlers of what is not a stored value.
     void BuildViewTab();
     void BuildAgentTab();

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool rtfAware = false;
-
 HGLOBAL BlockOf(const void* data, std::size_t size) {
     HGLOBAL h = GlobalAlloc(GHND | GMEM_SHARE, size);
     if (h && size) std::memcpy(GlobalLock(h), data, size);
@@ -25,8 +23,6 @@ DWORD Allowed(DWORD wanted, DWORD allowed) {
 
 } // namespace
 
-void SetRTFAware(bool Value) { rtfAware = Value; }
-bool RTFAware() { return rtfAware; }
 // Registered once for the whole program, before any drag can list it.
 UINT CF_RTF() {
     static const UINT id = RegisterClipboardFormat("Rich Text Format");
@@ -142,7 +138,7 @@ DWORD StandardEffect(DWORD KeyState) { return (KeyState & MK_CONTROL) ? DROPEFFE
 
 HRESULT TAEDropTarget::DragEnter(IDataObject* DataObj, DWORD KeyState, TPoint, DWORD* Effect) {
     TEnumFormats formats(DataObj);
-    acceptable_ = formats.HasText() || formats.HasFile() || (rtfAware && formats.HasRTF());
+    acceptable_ = formats.HasText() || formats.HasFile() || (rtfAware_ && formats.HasRTF());
     if (Effect) *Effect = acceptable_ ? Allowed(StandardEffect(KeyState), *Effect) : DROPEFFECT_NONE;
     return S_OK;
 }
@@ -167,7 +163,7 @@ HRESULT TAEDropTarget::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWO
     bool taken = false;
     if (acceptable_) {
         TEnumFormats formats(DataObj);
-        if (rtfAware && formats.HasRTF()) taken = DropRTF(Pt, formats.RTF());
+        if (rtfAware_ && formats.HasRTF()) taken = DropRTF(Pt, formats.RTF());
         else if (formats.HasText()) taken = DropText(Pt, formats.Text());
         if (formats.HasFile() && formats.SomeFiles(formats.Files())) taken = DropFiles(Pt, formats.Files()) || taken;
     }
@@ -195,7 +191,7 @@ HRESULT TAEDropSource::GiveFeedback(DWORD Effect) {
 
 HRESULT TSourceDataObject::QueryGetData(const FORMATETC* f) {
     if (!f || f->dwAspect != DVASPECT_CONTENT || f->tymed != TYMED_HGLOBAL) return DV_E_FORMATETC;
-    if (f->cfFormat == CF_TEXT || f->cfFormat == CF_UNICODETEXT || (f->cfFormat == CF_RTF() && rtfAware)) return S_OK;
+    if (f->cfFormat == CF_TEXT || f->cfFormat == CF_UNICODETEXT || (f->cfFormat == CF_RTF() && rtfAware_)) return S_OK;
     return DV_E_FORMATETC;
 }
 
@@ -294,9 +290,10 @@ HRESULT TSourceEnumFormatEtc::Clone(IEnumFORMATETC** Enum) {
     return S_OK;
 }
 
-HRESULT StartTextDoDragDrop(const AnsiString& Text, const AnsiString& RTF, DWORD AllowedEffects, DWORD& Effect) {
+HRESULT StartTextDoDragDrop(const AnsiString& Text, const AnsiString& RTF, DWORD AllowedEffects, DWORD& Effect,
+                            bool RTFAware) {
     TComPtr<TAEDropSource> source(new TAEDropSource);
-    TComPtr<IDataObject> data(new TSourceDataObject(Text, RTF));
+    TComPtr<IDataObject> data(new TSourceDataObject(Text, RTF, RTFAware));
     Effect = DROPEFFECT_NONE;
     HRESULT result = DoDragDrop(data.Get(), source.Get(), AllowedEffects, &Effect);
     if (source->NoEffect()) result = DRAGDROP_S_CANCEL;

@@ -7,9 +7,6 @@
 #include "Classes.h"
 #include "Clipbrd.h"
 
-// Rich text is accepted on drop and offered on drag only while this is on (off at start).
-void SetRTFAware(bool Value);
-bool RTFAware();
 // The registered id of "Rich Text Format".
 UINT CF_RTF();
 
@@ -73,9 +70,15 @@ public:
     virtual bool DropFiles(TPoint Pt, TStrings* Files);
     virtual void DragMouseMove(TPoint Pt, bool& Allow);
     virtual void DragLeft() {}
+    // Rich text is accepted only while this is on (off at start).
+    void SetRTFAware(bool Value) { rtfAware_ = Value; }
+    bool RTFAware() const { return rtfAware_; }
 
 protected:
     bool acceptable_ = false;
+
+private:
+    bool rtfAware_ = false;
 };
 
 class TAEDropSource : public TInterfacedObject<IDropSource> {
@@ -89,7 +92,9 @@ private:
 
 class TSourceDataObject : public TInterfacedObject<IDataObject> {
 public:
-    TSourceDataObject(const AnsiString& Text, const AnsiString& RTF) : text_(Text), rtf_(RTF) {}
+    // RTF is offered only when RTFAware.
+    TSourceDataObject(const AnsiString& Text, const AnsiString& RTF, bool RTFAware = false)
+        : text_(Text), rtf_(RTF), rtfAware_(RTFAware) {}
     HRESULT GetData(const FORMATETC* Format, STGMEDIUM* Medium) override;
     HRESULT GetDataHere(const FORMATETC* Format, STGMEDIUM* Medium) override;
     HRESULT QueryGetData(const FORMATETC* Format) override;
@@ -101,6 +106,7 @@ public:
     HRESULT EnumDAdvise(IUnknown** Enum) override;
 private:
     AnsiString text_, rtf_;
+    bool rtfAware_;
 };
 
 class TSourceEnumFormatEtc : public TInterfacedObject<IEnumFORMATETC> {
@@ -114,6 +120,7 @@ private:
     int position_ = 0;
 };
 
-// Drags Text (and RTF while rich text is on); DRAGDROP_S_DROP or DRAGDROP_S_CANCEL, the latter also
-// when the last feedback was no effect. Effect receives the effect performed.
-HRESULT StartTextDoDragDrop(const AnsiString& Text, const AnsiString& RTF, DWORD AllowedEffects, DWORD& Effect);
+// Drags Text (and RTF when RTFAware); DRAGDROP_S_DROP or DRAGDROP_S_CANCEL, the latter also when the
+// last feedback was no effect. Effect receives the effect performed.
+HRESULT StartTextDoDragDrop(const AnsiString& Text, const AnsiString& RTF, DWORD AllowedEffects, DWORD& Effect,
+                            bool RTFAware = false);

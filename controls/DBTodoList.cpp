@@ -14,8 +14,10 @@ using BusyScope = ScopedFlag;
 
 // A new GUID in its text form: braces, 8-4-4-4-12 upper-case hex digits (random, version 4).
 AnsiString NewGuidText() {
-    static std::mt19937_64 rng{std::random_device{}()};
-    std::uint64_t hi = rng(), lo = rng();
+    // Straight from the system's source of randomness: no generator state is kept between calls.
+    std::random_device random;
+    const auto draw64 = [&random] { return (std::uint64_t{random()} << 32) | random(); };
+    std::uint64_t hi = draw64(), lo = draw64();
     hi = (hi & ~0xF000ull) | 0x4000ull;
     lo = (lo & ~(0xC0ull << 56)) | (0x80ull << 56);
     char buf[40];

@@ -5,7 +5,8 @@
 #include "dxfres.h"
 
 TdxfCheckBox::TdxfCheckBox(TComponent* AOwner)
-    : TdxfGroupControl(AOwner, true), glyphChecked_(std::make_unique<TBitmap>()), glyphUnChecked_(std::make_unique<TBitmap>()) {
+    : TdxfGroupControl(AOwner, true), glyphChecked_(std::make_unique<TBitmap>()),
+      glyphUnChecked_(std::make_unique<TBitmap>()), strip_(dxfres::LoadCBBmp()), draw_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 100, 17);
     SetTabStop(true);
 }
@@ -44,7 +45,7 @@ void TdxfCheckBox::SetGlyphUnChecked(TBitmap* Value) {
 }
 
 void TdxfCheckBox::SetStyle(int Value) {
-    style_ = std::clamp(Value, 1, dxfres::StyleCount());
+    style_ = std::clamp(Value, 1, dxfres::StyleCount(*strip_));
     Invalidate();
 }
 
@@ -60,7 +61,7 @@ void TdxfCheckBox::GroupRelease() {
 }
 
 TSize TdxfCheckBox::GlyphBox() const {
-    const int strip = dxfres::CBBmp()->Height();
+    const int strip = strip_->Height();
     const int h1 = glyphChecked_->Empty() ? strip : glyphChecked_->Height();
     const int h2 = glyphUnChecked_->Empty() ? strip : glyphUnChecked_->Height();
     const int w1 = glyphChecked_->Empty() ? strip : glyphChecked_->Width();
@@ -113,7 +114,7 @@ void TdxfCheckBox::DrawImage(TCanvas* Canvas, const TRect& R, int Cell, TBitmap*
     if (Own && !Own->Empty()) {
         glyph.Assign(Own);
     } else {
-        TBitmap* strip = dxfres::CBBmp();
+        TBitmap* strip = strip_.get();
         const int cell = strip->Height();
         if (cell <= 0) return;
         glyph.SetSize(cell, cell);
@@ -128,10 +129,8 @@ void TdxfCheckBox::DrawImage(TCanvas* Canvas, const TRect& R, int Cell, TBitmap*
 }
 
 void TdxfCheckBox::Paint() {
-    TBitmap* draw = dxfres::DrawBmp();
-    // The shared surface only ever grows.
-    if (draw->Width() < Width() || draw->Height() < Height())
-        draw->SetSize(std::max(draw->Width(), Width()), std::max(draw->Height(), Height()));
+    TBitmap* draw = draw_.get();
+    dxfres::GrowSurface(*draw, Width(), Height());
     TCanvas* C = draw->Canvas();
     const int W = Width(), H = Height();
     C->Brush()->SetColor(Color());

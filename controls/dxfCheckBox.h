@@ -28,6 +28,9 @@ public:
 
     void Click() override;
     void CalcSize();
+    // The glyph strip the box draws from, and the surface it paints through (only ever growing).
+    const TBitmap& Strip() const { return *strip_; }
+    const TBitmap& DrawSurface() const { return *draw_; }
 
 protected:
     void WndProc(TMessage& Message) override;
@@ -43,5 +46,6 @@ private:
     bool autoSize_ = true;
     TAlignment alignment_ = taRightJustify;
     std::unique_ptr<TBitmap> glyphChecked_, glyphUnChecked_;
+    std::unique_ptr<TBitmap> strip_, draw_;
     int style_ = 1;
 };

@@ -49,7 +49,8 @@ void Tdxf3DEffect::Assign(TPersistent* Source) {
 }
 
 TdxfLabel::TdxfLabel(TComponent* AOwner)
-    : TCustomLabel(AOwner), effect_(std::make_unique<Tdxf3DEffect>(this)), glyph_(std::make_unique<TBitmap>()) {
+    : TCustomLabel(AOwner), effect_(std::make_unique<Tdxf3DEffect>(this)), glyph_(std::make_unique<TBitmap>()),
+      draw_(std::make_unique<TBitmap>()) {
     SetParentFont(false);
     SetAutoSize(false);
 }
@@ -135,10 +136,8 @@ std::vector<bool> TdxfLabel::TextMask(TCanvas* C, int X, int Y, int W, int H) {
 }
 
 void TdxfLabel::Paint() {
-    TBitmap* draw = dxfres::DrawBmp();
-    // The shared surface only ever grows.
-    if (draw->Width() < Width()) draw->SetWidth(Width());
-    if (draw->Height() < Height()) draw->SetHeight(Height());
+    TBitmap* draw = draw_.get();
+    dxfres::GrowSurface(*draw, Width(), Height());
     TCanvas* C = draw->Canvas();
     C->SetFont(Font());
     const bool trueType = C->TextMetrics().tmPitchAndFamily & TMPF_TRUETYPE;

@@ -59,6 +59,8 @@ public:
     static TColor GetColor(TColor StartColor, TColor EndColor, int Step, int Steps);
     // Where the caption's text starts so that it is centred when turned by Angle.
     TPoint CaptionOrigin();
+    // The surface the label paints through; it only ever grows.
+    const TBitmap& DrawSurface() const { return *draw_; }
 
 protected:
     void Paint() override;
@@ -72,5 +74,6 @@ private:
     int angle_ = 0;
     std::unique_ptr<Tdxf3DEffect> effect_;
     std::unique_ptr<TBitmap> glyph_;
+    std::unique_ptr<TBitmap> draw_;
     int penWidth_ = 1;
 };

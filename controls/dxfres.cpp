@@ -1,7 +1,6 @@
 #include "dxfres.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "Resources.h"
 
@@ -19,41 +18,33 @@ void AddGlyph(TImageList* list, const AnsiString& name) {
     list->AddMasked(&bmp, bmp.TransparentColor());
 }
 
-struct Shared {
-    std::unique_ptr<TBitmap> draw = std::make_unique<TBitmap>();
-    std::unique_ptr<TBitmap> strip = std::make_unique<TBitmap>();
-    std::unique_ptr<TImageList> images;
-    // The check-box glyphs; without the bitmap the strip stays empty and check boxes show no box.
-    Shared() { Resources::LoadBitmap(strip.get(), "CHECKBOX"); }
-};
-
-Shared& Get() {
-    static Shared shared;
-    return shared;
-}
-
 } // namespace
 
 namespace dxfres {
 
-TBitmap* DrawBmp() { return Get().draw.get(); }
-TBitmap* CBBmp() { return Get().strip.get(); }
-
-TImageList* ImageList() {
-    auto& shared = Get();
-    if (!shared.images) {
-        shared.images = std::make_unique<TImageList>(nullptr);
-        AddGlyph(shared.images.get(), "TTFONT");
-        AddGlyph(shared.images.get(), "DEVICEFONT");
-    }
-    return shared.images.get();
+std::unique_ptr<TBitmap> LoadCBBmp() {
+    auto strip = std::make_unique<TBitmap>();
+    // Without the bitmap the strip stays empty and check boxes show no box.
+    Resources::LoadBitmap(strip.get(), "CHECKBOX");
+    return strip;
 }
 
-int StyleCount() {
-    const TBitmap* strip = CBBmp();
+std::unique_ptr<TImageList> MakeImageList() {
+    auto images = std::make_unique<TImageList>(nullptr);
+    AddGlyph(images.get(), "TTFONT");
+    AddGlyph(images.get(), "DEVICEFONT");
+    return images;
+}
+
+int StyleCount(const TBitmap& Strip) {
     // An empty strip would divide by zero: it counts as one style without glyphs.
-    if (strip->Height() <= 0) return 1;
-    return std::max(1, strip->Width() / (4 * strip->Height()));
+    if (Strip.Height() <= 0) return 1;
+    return std::max(1, Strip.Width() / (4 * Strip.Height()));
+}
+
+void GrowSurface(TBitmap& Surface, int Width, int Height) {
+    if (Surface.Width() < Width || Surface.Height() < Height)
+        Surface.SetSize(std::max(Surface.Width(), Width), std::max(Surface.Height(), Height));
 }
 
 } // namespace dxfres

@@ -7,10 +7,6 @@
 #include "WinApi.h"
 
 namespace {
-TAdvPanel::TShellOpen& ShellOpen() {
-    static TAdvPanel::TShellOpen open;
-    return open;
-}
 
 // Sections with integer values, in a profile file or below a registry key of the user's root.
 class PositionStore {
@@ -46,8 +42,6 @@ private:
 
 bool Inside(int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; }
 } // namespace
-
-void TAdvPanel::SetShellOpen(TShellOpen Open) { ShellOpen() = std::move(Open); }
 
 // ---- TPanelCaption ---------------------------------------------------------------------------------------
 TPanelCaption::TPanelCaption(TAdvPanel* Owner)
@@ -444,7 +438,7 @@ void TAdvPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
         if (Inside(X, Y, r.Left, r.Top, r.Right - 2, r.Top + caption_->Height()) && OnCaptionClick) OnCaptionClick(this);
     }
     TRect ar;
-    AnchorClick(IsAnchor(X, Y, ar), ShellOpen());
+    AnchorClick(IsAnchor(X, Y, ar));
 }
 
 void TAdvPanel::ClearHover(bool Body) {

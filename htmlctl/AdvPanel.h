@@ -151,9 +151,6 @@ public:
 
     TNotifyEvent OnCaptionClick, OnClose, OnMinimize, OnMaximize, OnEndMoveSize;
 
-    // How "://" and "mailto:" anchors are opened; the desktop's handler unless set (tests).
-    static void SetShellOpen(TShellOpen Open);
-
 protected:
     void Loaded() override;
     void WndProc(TMessage& Message) override;

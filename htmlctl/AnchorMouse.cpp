@@ -27,11 +27,11 @@ TAnchorMouse::TAnchorMove TAnchorMouse::AnchorMove(const AnsiString& Anchor, int
     return entered ? amEntered : amOver;
 }
 
-void TAnchorMouse::AnchorClick(const AnsiString& Anchor, const TShellOpen& Open) {
+void TAnchorMouse::AnchorClick(const AnsiString& Anchor) {
     if (Anchor.empty()) return;
     if (IsShellAnchor(Anchor)) {
         if (!MayOpenInShell(Anchor)) return;
-        if (Open) Open(Anchor);
+        if (shellOpen_) shellOpen_(Anchor);
         else ShellExecute(nullptr, "open", Anchor.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         return;
     }

@@ -2,6 +2,7 @@
 // What the mouse does over the anchors of a control that shows mini-HTML; the HTML label, the panel
 // and the status bar share it.
 #include <functional>
+#include <utility>
 
 #include "Controls.h"
 
@@ -29,8 +30,10 @@ public:
     TAnchorClick OnAnchorExit;
     TAnchorHintEvent OnAnchorHint;
 
-    // How "://" and "mailto:" anchors are opened; the desktop's handler when unset.
+    // How "://" and "mailto:" anchors are opened; the desktop's handler when unset (a test sets one
+    // on the control it clicks).
     using TShellOpen = std::function<void(const AnsiString& Target)>;
+    void SetShellOpen(TShellOpen Open) { shellOpen_ = std::move(Open); }
 
 protected:
     // Where the controls differ.
@@ -54,7 +57,7 @@ protected:
     // clears the hover (it knows what to repaint).
     TAnchorMove AnchorMove(const AnsiString& Anchor, int Link, const TRect& Rect, TAnchorHover& Hover);
     // A press on Anchor ("" for none).
-    void AnchorClick(const AnsiString& Anchor, const TShellOpen& Open);
+    void AnchorClick(const AnsiString& Anchor);
     // Anchor is what lies under the hint's cursor position; call only with AnchorHint.
     void AnchorHintShow(THintInfo& HintInfo, AnsiString Anchor);
     // The cursor that leaving an anchor brings back (the panel takes its cursor when loaded).
@@ -67,4 +70,5 @@ private:
     bool anchorHint_ = false;
     AnsiString lastAnchor_;
     TCursor cursorBefore_ = crDefault;
+    TShellOpen shellOpen_;
 };

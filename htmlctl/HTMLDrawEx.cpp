@@ -562,6 +562,7 @@ THTMLPicture* Renderer::FindPicture(const AnsiString& upper, const AnsiString& r
     if (!pic) {
         pic = p_.PictureCache->AddPicture();
         pic->SetAsynch(false);
+        pic->SetResourceLookup(p_.ResourceLookup);
         try {
             pic->LoadFromURL(raw);
         } catch (const std::exception&) {
@@ -589,7 +590,7 @@ TGraphic* Renderer::StatusBitmap(const AnsiString& upper, const AnsiString& raw)
         try {
             if (upper.rfind("RES://", 0) == 0) {
                 std::string bytes;
-                if (PictureContainer::FindResource(raw.substr(6), bytes)) {
+                if (PictureContainer::FindResource(p_.ResourceLookup, raw.substr(6), bytes)) {
                     g = std::make_unique<TGraphic>();
                     TStringStream s(bytes);
                     g->LoadFromStream(&s);
@@ -789,8 +790,10 @@ THTMLDrawResult HTMLHitTest(TCanvas* Canvas, const AnsiString& Text, const TRect
 }
 
 bool HTMLDraw(TCanvas* Canvas, const AnsiString& Text, const TRect& R, TCustomImageList* Images, int X, int Y,
-              bool CheckOnly, bool Blink, double ResFactor, TColor URLColor, THTMLDrawResult& Result) {
+              bool CheckOnly, bool Blink, double ResFactor, TColor URLColor, THTMLDrawResult& Result,
+              const PictureContainer::TResourceLookup& ResourceLookup) {
     THTMLDrawParams p;
+    p.ResourceLookup = ResourceLookup;
     p.Variant = THTMLVariant::StatusBar;
     p.Images = Images;
     p.X = X;

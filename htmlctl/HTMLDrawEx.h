@@ -27,6 +27,8 @@ struct THTMLDrawParams {
     THTMLPictureCache* PictureCache = nullptr;
     TPictureContainer* PictureContainer = nullptr;
     THTMLVariant Variant = THTMLVariant::Full;
+    // Where "RES://" pictures come from; the program's resources when empty.
+    PictureContainer::TResourceLookup ResourceLookup;
 };
 
 struct THTMLDrawResult {
@@ -52,4 +54,5 @@ THTMLDrawResult HTMLHitTest(TCanvas* Canvas, const AnsiString& Text, const TRect
 
 // The status bar's entry: its markup, fixed shadow and hover settings, no hover or focus anchor.
 bool HTMLDraw(TCanvas* Canvas, const AnsiString& Text, const TRect& R, TCustomImageList* Images, int X, int Y,
-              bool CheckOnly, bool Blink, double ResFactor, TColor URLColor, THTMLDrawResult& Result);
+              bool CheckOnly, bool Blink, double ResFactor, TColor URLColor, THTMLDrawResult& Result,
+              const PictureContainer::TResourceLookup& ResourceLookup = {});

@@ -8,10 +8,6 @@
 #include "WinApi.h"
 
 namespace {
-THTMLStatusBar::TShellOpen& ShellOpen() {
-    static THTMLStatusBar::TShellOpen open;
-    return open;
-}
 // The class library rounds halves to even.
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -20,8 +16,6 @@ AnsiString Upper(AnsiString s) {
     return s;
 }
 } // namespace
-
-void THTMLStatusBar::SetShellOpen(TShellOpen Open) { ShellOpen() = std::move(Open); }
 
 // ---- TProgressStyle -----------------------------------------------------------------------------------------
 void TProgressStyle::Assign(TPersistent* Source) {
@@ -468,7 +462,7 @@ void THTMLStatusBar::MouseMove(TShiftState Shift, int X, int Y) {
 
 void THTMLStatusBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
-    AnchorClick(IsAnchor(X, Y), ShellOpen());
+    AnchorClick(IsAnchor(X, Y));
 }
 
 LRESULT THTMLStatusBar::HintShow(THintInfo& HintInfo) {

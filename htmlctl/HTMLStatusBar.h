@@ -166,8 +166,6 @@ public:
     TDrawPanelEvent OnDrawPanel;
     TNotifyEvent OnHint;
 
-    static void SetShellOpen(TShellOpen Open);
-
 protected:
     friend class THTMLStatusPanels;
     void WndProc(TMessage& Message) override;

@@ -1,14 +1,5 @@
 #include "HTMLabel.h"
 
-namespace {
-THTMLabel::TShellOpen& ShellOpen() {
-    static THTMLabel::TShellOpen open;
-    return open;
-}
-} // namespace
-
-void THTMLabel::SetShellOpen(TShellOpen Open) { ShellOpen() = std::move(Open); }
-
 THTMLabel::THTMLabel(TComponent* AOwner)
     : TCustomLabel(AOwner),
       TAnchorMouse(this, {.ReenterOffHand = true, .RestoreCursor = false}),
@@ -282,7 +273,7 @@ void THTMLabel::MouseMove(TShiftState Shift, int X, int Y) {
 void THTMLabel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomLabel::MouseDown(Button, Shift, X, Y);
     TRect ar;
-    AnchorClick(IsAnchor(X, Y, ar), ShellOpen());
+    AnchorClick(IsAnchor(X, Y, ar));
 }
 
 void THTMLabel::MouseLeave() {

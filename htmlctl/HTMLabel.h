@@ -83,9 +83,6 @@ public:
     void Doit() { Paint(); }
     int HoveredAnchor() const { return hoverAnchor_; }
 
-    // How "://" and "mailto:" anchors are opened; the desktop's handler unless set (tests).
-    static void SetShellOpen(TShellOpen Open);
-
 protected:
     void Paint() override;
     void Loaded() override;

@@ -7,17 +7,8 @@
 #include "SysUtils.h"
 
 namespace PictureContainer {
-namespace {
-TResourceLookup& Lookup() {
-    static TResourceLookup lookup;
-    return lookup;
-}
-} // namespace
-
-void SetResourceLookup(TResourceLookup L) { Lookup() = std::move(L); }
-
-bool FindResource(const AnsiString& Name, std::string& Bytes) {
-    if (Lookup()) return Lookup()(Name, Bytes);
+bool FindResource(const TResourceLookup& Lookup, const AnsiString& Name, std::string& Bytes) {
+    if (Lookup) return Lookup(Name, Bytes);
     return Resources::FindResourceData(Name, Bytes);
 }
 AnsiString ResourceIDName(int ResID) { return "#" + std::to_string(ResID); }
@@ -38,9 +29,9 @@ std::string ReadPictureFile(const AnsiString& FileName) {
     return SysUtils::ReadRegularFile(FileName, MaxPictureFileBytes);
 }
 
-void LoadResource(TGraphic& Picture, const AnsiString& ResName) {
+void LoadResource(TGraphic& Picture, const TResourceLookup& Lookup, const AnsiString& ResName) {
     std::string bytes;
-    if (!FindResource(ResName, bytes)) return;
+    if (!FindResource(Lookup, ResName, bytes)) return;
     TStringStream s(bytes);
     Picture.LoadFromStream(&s);
 }
@@ -106,7 +97,7 @@ void TPictureBytes::LoadFromFile(const AnsiString& FileName) {
 }
 
 void TPictureBytes::LoadFromResourceName(HINSTANCE, const AnsiString& ResName) {
-    PictureContainer::LoadResource(*this, ResName);
+    PictureContainer::LoadResource(*this, resourceLookup_, ResName);
 }
 
 void TPictureBytes::LoadFromResourceID(HINSTANCE Instance, int ResID) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes.h"
@@ -11,6 +12,12 @@
 #include "ExtCtrls.h"
 #include "Graphics.h"
 #include "WinApi.h"
+
+namespace PictureContainer {
+// Where "RES://name" pictures come from: the program's own resources (Resources::FindResourceData)
+// when empty, or else this lookup (a test's pictures), handed to the picture or the drawing.
+using TResourceLookup = std::function<bool(const AnsiString& Name, std::string& Bytes)>;
+} // namespace PictureContainer
 
 // Where a control puts its picture.
 enum TPicturePosition {
@@ -38,9 +45,10 @@ public:
     void LoadFromFile(const AnsiString& FileName);
     void ReadData(TStream* Stream) { LoadFromStream(Stream); }
     void WriteData(TStream* Stream) { SaveToStream(Stream); }
-    // The program's own resources; a name that is not there is ignored.
+    // The program's own resources, or the lookup set; a name that is not there is ignored.
     void LoadFromResourceName(HINSTANCE Instance, const AnsiString& ResName);
     void LoadFromResourceID(HINSTANCE Instance, int ResID);
+    void SetResourceLookup(PictureContainer::TResourceLookup Lookup) { resourceLookup_ = std::move(Lookup); }
 
 protected:
     // Takes Source's bytes (none without a Source) and decodes them; bytes that fail to decode are
@@ -54,6 +62,9 @@ protected:
     TMemoryStream data_;
     bool dataEmpty_ = true;
     std::unique_ptr<TGraphic> picture_;   // the decoded image, or none
+
+private:
+    PictureContainer::TResourceLookup resourceLookup_;
 };
 
 // A picture whose file may be an animated GIF; the decoded image is then of the current frame, which
@@ -256,11 +267,8 @@ private:
 };
 
 namespace PictureContainer {
-// Where "RES://name" pictures come from: the program's own resources (Resources::FindResourceData),
-// or, while one is set, Lookup.
-using TResourceLookup = std::function<bool(const AnsiString& Name, std::string& Bytes)>;
-void SetResourceLookup(TResourceLookup Lookup);
-bool FindResource(const AnsiString& Name, std::string& Bytes);
+// The bytes of the resource Name, found by Lookup or, when it is empty, in the program's resources.
+bool FindResource(const TResourceLookup& Lookup, const AnsiString& Name, std::string& Bytes);
 // The name a numeric resource is known by: "#" and the number.
 AnsiString ResourceIDName(int ResID);
 // How long a frame shows, in hundredths of a second: as browsers do, a delay of 0 or 1 (which
@@ -275,8 +283,9 @@ std::unique_ptr<TGraphic> DecodePicture(const std::string& Bytes);
 // only a regular file of at most MaxPictureFileBytes is read; anything else raises EInOutError.
 constexpr std::size_t MaxPictureFileBytes = SysUtils::MaxPictureFileBytes;
 std::string ReadPictureFile(const AnsiString& FileName);
-// Loads the named resource into Picture; a name that is not there leaves it as it is.
-void LoadResource(TGraphic& Picture, const AnsiString& ResName);
+// Loads the named resource (found as FindResource finds it) into Picture; a name that is not there
+// leaves it as it is.
+void LoadResource(TGraphic& Picture, const TResourceLookup& Lookup, const AnsiString& ResName);
 // Delay of GIF frame n in hundredths of a second and how it shows; -1 (the rest untouched) when there
 // is no such frame.
 int FrameTime(const std::string& Bytes, int n, bool& Transparent, int& Disposal);

@@ -2,15 +2,6 @@
 
 #include "WinRegion.h"
 
-namespace {
-// Written when a hint is about to show, read when its window sizes itself.
-TControl* gHintControl = nullptr;
-int gHintMaxWidth = 0;
-} // namespace
-
-TControl* htmlhint::HintControl() { return gHintControl; }
-int htmlhint::HintMaxWidth() { return gHintMaxWidth; }
-
 // ---- THTMLHint ----------------------------------------------------------------------------------------------
 THTMLHint::THTMLHint(TComponent* AOwner) : TComponent(AOwner) {
     if (!dynamic_cast<TCustomForm*>(AOwner)) throw EHTMLHintError("Control parent must be a form!");
@@ -57,8 +48,6 @@ void THTMLHint::SetPictureContainer(TPictureContainer* Value) {
 void THTMLHint::GetHintInfo(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo) {
     HintInfo.HintColor = hintColor_;
     if (OnShowHint) OnShowHint(HintStr, CanShow, HintInfo);
-    gHintControl = HintInfo.HintControl;
-    gHintMaxWidth = HintInfo.HintMaxWidth;
     hintInfo_ = HintInfo;
     hintInfo_.HintStr = HintStr;
 }
@@ -107,7 +96,7 @@ void THTMLHintWindow::ActivateHint(TRect Rect, const AnsiString& Hint) {
     }
     Canvas()->SetFont(hint->HintFont());
     SetColor(hint->HintColor());
-    Rect.Right = Rect.Left + htmlhint::HintMaxWidth() - 16;
+    Rect.Right = Rect.Left + hint->HintInfo().HintMaxWidth - 16;
 
     THTMLDrawParams p = Params(hint);
     p.ShadowColor = 0x808080;

@@ -91,9 +91,3 @@ private:
     THTMLDrawParams Params(const THTMLHint* Hint) const;
     int textWidth_ = 0, textHeight_ = 0;
 };
-
-namespace htmlhint {
-// The hint control and the maximum width of the hint about to show.
-TControl* HintControl();
-int HintMaxWidth();
-} // namespace htmlhint

@@ -9,8 +9,9 @@
 
 #include "AgentServer.h"
 #include "Classes.h"
-#include "FehlerMeldung.h"
 #include "Program.h"
+#include "SpeakingCharacter.h"
+#include "SpeechComponentCheck.h"
 
 namespace apptest {
 
@@ -215,18 +216,22 @@ public:
             ++serversCreated;
             return serverAvailable ? server : nullptr;
         });
-        FehlerMeldung::SetSpeechLibraryProbe([this] { return libraryAvailable; });
-        FehlerMeldung::SetVoiceCountProbe([this] { return voices; });
-        // The fake server loads any package file.
-        FehlerMeldung::SetCharacterProbe([](const AnsiString&) { return true; });
     }
-    ~FakeAgentInstallation() {
-        Agent::SetAgentServerFactory(previous_);
-        FehlerMeldung::SetSpeechLibraryProbe(nullptr);
-        FehlerMeldung::SetVoiceCountProbe(nullptr);
-        FehlerMeldung::SetCharacterProbe(nullptr);
-    }
+    ~FakeAgentInstallation() { Agent::SetAgentServerFactory(previous_); }
     FakeCharacter& Character() { return *server->character; }
+    // What the character's checks find: this installation's speech library and voices; the fake
+    // server loads any package file.
+    TSpeechProbes Probes() {
+        return {[this] { return libraryAvailable; }, [this] { return voices; }, [](const AnsiString&) { return true; }};
+    }
+    // A window's character that checks against this installation.
+    std::function<std::unique_ptr<TSpeakingCharacter>(ICharacterOwner&)> Characters() {
+        return [this](ICharacterOwner& owner) {
+            auto character = std::make_unique<TSpeakingCharacter>(owner);
+            character->SpeechProbes = Probes();
+            return character;
+        };
+    }
 
 private:
     Agent::AgentServerFactory previous_;

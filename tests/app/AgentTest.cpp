@@ -14,6 +14,11 @@
 #include "CharacterWindow.h"
 #include "GraphicsQt.h"
 #include "FehlerMeldung.h"
+#include "FehlerMeldungAGENT.h"
+#include "FehlerMeldungAGENTS.h"
+#include "FehlerMeldungSAPI.h"
+#include "FehlerMeldungTTS.h"
+#include "SpeechComponentCheck.h"
 #include "ShellApi.h"
 #include "TarvolinEinstellung.h"
 
@@ -37,7 +42,7 @@ protected:
             shown.push_back(d.Caption());
             d.Press(d.Buttons().empty() ? "OK" : d.Buttons().front());
         });
-        form = std::make_unique<TProgram>();
+        form = std::make_unique<TProgram>(agent.Characters());
         form->Character().SayTimeEnabled = false;
     }
     void TearDown() override {
@@ -294,9 +299,24 @@ TEST_F(Character, AMissingPieceIsToldOncePerStart) {
     EXPECT_EQ(shown.size(), 2u);
 }
 
+TEST_F(Character, EachCharacterChecksWithTheProbesSetOnIt) {
+    // A second window whose character finds no speech library, made after the first.
+    TProgram other([this](ICharacterOwner& owner) {
+        auto character = std::make_unique<TSpeakingCharacter>(owner);
+        character->SpeechProbes = agent.Probes();
+        character->SpeechProbes.SpeechLibrary = [] { return false; };
+        return character;
+    });
+    other.Character().SayTimeEnabled = false;
+    EXPECT_FALSE(other.Character().Start(0, 0, true));
+    EXPECT_EQ(shown, (std::vector<std::string>{"SAPI nicht installiert!"}));
+    // The first window's character finds everything its own probes find.
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(Character, OnlyAPackageTheServerCanLoadCountsAsACharacter) {
-    // The real server judges the packages here.
-    FehlerMeldung::SetCharacterProbe(nullptr);
+    // The real server judges the packages here: the check is given no probe of the test's.
     RemoveCharacters();
     TSpeechComponentCheck check(&form->Window());
     const auto folder = dir.path() / "program" / "Figuren";
@@ -453,6 +473,7 @@ TEST_F(Character, ACharacterHearsItsServerWithoutAWindowAndNotOnceItIsGone) {
         void ReportProblem(const AnsiString& Text) override { log.push_back(Text); }
     } owner;
     auto alone = std::make_unique<TSpeakingCharacter>(owner);
+    alone->SpeechProbes = agent.Probes();
     ASSERT_TRUE(alone->Load());
     const std::shared_ptr<Agent::IAgentNotifySink> sink = *agent.server->sink;
     ASSERT_TRUE(sink);
@@ -692,7 +713,7 @@ TEST_F(SpeakingDay, ACharacterItsServerLetGoOfMidwayIsPutAway) {
 }
 
 TEST_F(ServerCharacter, AnAnimationChosenInTheSayingsIsShownBesideTheDialog) {
-    TEinstellungen dialog(nullptr);
+    TEinstellungen dialog(nullptr, &form->Character());
     const TRect area = Screen->WorkAreaRect();
     dialog.SetBounds(area.Right - dialog.Width(), area.Bottom - dialog.Height(), dialog.Width(), dialog.Height());
     dialog.Show();

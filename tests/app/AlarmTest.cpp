@@ -20,12 +20,14 @@
 
 #include "ADODB.h"
 #include "Alarms.h"
+#include "AlarmSummary.h"
 #include "GraphicsQt.h"
 #include "HeldLock.h"
 #include "MMSystem.h"
 #include "Reminders.h"
-#include "StrangeFiles.h"
 #include "SamplePlayer.h"
+#include "ShowAlarm.h"
+#include "StrangeFiles.h"
 #include "VclPrivate.h"
 #include "WinApi.h"
 
@@ -125,7 +127,6 @@ protected:
         db = LayOutDatabase();
         Execute("delete from termine");
         WriteUserString(kZorbelin, "BENUTZER", "hans");
-        ShowAlarm::AttentionTicks = 0;
         now = D(2026, 12, 7, 10 + 15 / 60.0 + 30 / 3600.0);   // 10:15:30
     }
     void TearDown() override {
@@ -775,13 +776,37 @@ TEST_F(Reminders, AttentionTicksRunThroughTwentyOneValuesAndKeepTheCharacterAwak
     for (int i = 0; i < 22; ++i) {
         form.Character().AgentIdleTicks = 5;
         alarm->AttentionTimer->OnTimer(alarm->AttentionTimer);
-        seen.push_back(ShowAlarm::AttentionTicks);
+        seen.push_back(form.Reminders().AttentionTicks());
         EXPECT_EQ(form.Character().AgentIdleTicks, 0);
     }
     EXPECT_EQ(seen[0], 1);
     EXPECT_EQ(seen[19], 20);
     EXPECT_EQ(seen[20], 0);
     EXPECT_EQ(seen[21], 1);
+}
+
+TEST_F(Reminders, ThePopupsOfAWindowShareOneAttentionCountThatANewWindowStartsAfresh) {
+    Appointment("Zahnarzt", At(7, 10, 15));
+    Appointment("Friseur", At(7, 10, 15));
+    {
+        AlarmForm form;
+        Connect(form);
+        ASSERT_TRUE(Check(form, 2));
+        const std::vector<ShowAlarm*> open = Open();
+        // Two popups open at once count on one count: the attention comes sooner.
+        open[0]->AttentionTimer->OnTimer(open[0]->AttentionTimer);
+        open[1]->AttentionTimer->OnTimer(open[1]->AttentionTimer);
+        open[0]->AttentionTimer->OnTimer(open[0]->AttentionTimer);
+        EXPECT_EQ(form.Reminders().AttentionTicks(), 3);
+    }
+    // Another window's popups count from the start, whatever the first one's had counted.
+    AlarmForm form;
+    Connect(form);
+    EXPECT_EQ(form.Reminders().AttentionTicks(), 0);
+    ASSERT_TRUE(Check(form, 2));
+    ShowAlarm* alarm = Open().front();
+    alarm->AttentionTimer->OnTimer(alarm->AttentionTimer);
+    EXPECT_EQ(form.Reminders().AttentionTicks(), 1);
 }
 
 TEST_F(Reminders, CloseButtonShowsItsCaptionWhole) {

@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include "ADODB.h"
-#include "Alarms.h"
 #include "Reminders.h"
+#include "ShowAlarm.h"
 
 using namespace apptest;
 
@@ -22,7 +22,6 @@ protected:
         db = LayOutDatabase();
         Execute("delete from termine");
         WriteUserString(kZorbelin, "BENUTZER", "hans");
-        ShowAlarm::AttentionTicks = 0;
     }
     void TearDown() override {
         for (int i = 0; i < 5; ++i) Application->ProcessMessages();

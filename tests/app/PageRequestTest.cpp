@@ -10,8 +10,8 @@
 #include <chrono>
 #include <sys/resource.h>
 
-#include "Alarms.h"
 #include "Reminders.h"
+#include "ShowAlarm.h"
 #include "TarvolinEinstellung.h"
 #include "WinApi.h"
 

@@ -201,7 +201,7 @@ protected:
     }
     // The dialog where the main window puts it: in the bottom right corner of the work area.
     void Open() {
-        dialog = std::make_unique<TEinstellungen>(nullptr, voices);
+        dialog = std::make_unique<TEinstellungen>(nullptr, &form->Character(), voices);
         const TRect area = Screen->WorkAreaRect();
         dialog->SetBounds(area.Right - dialog->Width(), area.Bottom - dialog->Height(), dialog->Width(), dialog->Height());
     }

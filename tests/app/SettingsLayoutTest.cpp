@@ -128,7 +128,7 @@ void CheckChildren(TWinControl* parent, std::vector<std::string>& faults) {
 
 TEST_F(SettingsLayoutTest, ThreeTabsOverTheOkPanelAndNothingIsCutOff) {
     FreshProfile();
-    dialog = std::make_unique<TEinstellungen>(nullptr, voices);
+    dialog = std::make_unique<TEinstellungen>(nullptr, nullptr, voices);
     dialog->Show();
     ASSERT_EQ(dialog->PageControl1->PageCount(), 3);
     EXPECT_EQ(dialog->PageControl1->Pages(0)->Caption(), "Ansicht");
@@ -189,7 +189,7 @@ TEST_F(SettingsLayoutTest, ThreeTabsOverTheOkPanelAndNothingIsCutOff) {
 
 TEST_F(SettingsLayoutTest, TheSoundButtonShowsItsPicture) {
     FreshProfile();
-    dialog = std::make_unique<TEinstellungen>(nullptr, voices);
+    dialog = std::make_unique<TEinstellungen>(nullptr, nullptr, voices);
     dialog->Show();
     Paint(dialog->TabAnsicht, nullptr);
     TdxfPictureButton* button = dialog->dxfPictureButton7;
@@ -229,7 +229,7 @@ int Darkest(TControl* c) {
 
 TEST_F(SettingsLayoutTest, TheCharacterButtonsAreAndLookDisabledWhileTheCharacterIsOff) {
     FreshProfile();
-    dialog = std::make_unique<TEinstellungen>(nullptr, voices);
+    dialog = std::make_unique<TEinstellungen>(nullptr, nullptr, voices);
     dialog->Show();
     Paint(dialog->TabAgent, nullptr);
     int clicks = 0;

@@ -68,7 +68,7 @@ protected:
         SysUtils::SetProgramFolder("");
     }
 
-    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, voices); }
+    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, nullptr, voices); }
     std::string Sayings() { return dir.read("program/sprueche.ini"); }
     std::string Ini(const std::string& section, const std::string& key) {
         TIniFile ini(dir.file("program/sprueche.ini"));

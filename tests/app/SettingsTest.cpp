@@ -77,7 +77,7 @@ protected:
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(TarvolinKey, true));
     }
-    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, voices); }
+    void Open() { dialog = std::make_unique<TEinstellungen>(nullptr, nullptr, voices); }
     int Int(const char* name) {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(TarvolinKey)) return -999;

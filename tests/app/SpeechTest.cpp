@@ -12,10 +12,10 @@
 
 #include "ADODB.h"
 #include "AgentFake.h"
-#include "Alarms.h"
 #include "DueAlarms.h"
 #include "Reminders.h"
 #include "ShellApi.h"
+#include "ShowAlarm.h"
 #include "TarvolinEinstellung.h"
 
 using namespace apptest;
@@ -38,7 +38,7 @@ protected:
             messages.push_back(d.Text());
             d.Press(d.Buttons().empty() ? "OK" : d.Buttons().front());
         });
-        form = std::make_unique<TProgram>();
+        form = std::make_unique<TProgram>(agent.Characters());
         form->Character().SayTimeEnabled = true;
     }
     void TearDown() override {
@@ -359,27 +359,48 @@ TEST_F(Speech, TheBirthdayMailOpensTheMailProgramWithTheTextAsItIs) {
 
 // ---- the character's options ------------------------------------------------------------------------------------
 TEST_F(Speech, TheServersOwnDialogsAreReachedThroughTheCharacter) {
-    TarvolinAgent::ShowDefaultCharacterProperties();
+    TarvolinAgent settingsAgent(&form->Character());
+    settingsAgent.ShowDefaultCharacterProperties();
     EXPECT_TRUE(form->Character().AgentLoaded);
     EXPECT_TRUE(agent.log->Has("ShowDefaultCharacterProperties 0 0 1"));
-    TarvolinAgent::ShowPropertySheet();
+    settingsAgent.ShowPropertySheet();
     EXPECT_TRUE(agent.log->Has("ShowOutputProperties"));
     EXPECT_TRUE(messages.empty());
     agent.server->outputResult = Agent::E_FAIL;
-    TarvolinAgent::ShowPropertySheet();
+    settingsAgent.ShowPropertySheet();
     EXPECT_EQ(messages, (std::vector<std::string>{"Evtl. ist der MS-Agent bei Ihnen nicht installiert!"}));
 
     // Reload puts the character away and brings it back; Start can keep it hidden.
     agent.log->calls.clear();
-    TarvolinAgent::Reload();
+    settingsAgent.Reload();
     EXPECT_EQ(agent.log->With("Unload").size(), 1u);
     EXPECT_EQ(agent.log->With("Load ").size(), 1u);
-    EXPECT_EQ(TarvolinAgent::Character(), form->Character().AgentCharacter);
+    EXPECT_EQ(settingsAgent.Character(), form->Character().AgentCharacter);
     form->Character().SaveAndUnload();
     agent.log->calls.clear();
     WriteUserInteger(kTarvolin, "CharacterUsed", 0);
-    EXPECT_TRUE(TarvolinAgent::Start(true, false));
+    EXPECT_TRUE(settingsAgent.Start(true, false));
     EXPECT_FALSE(agent.log->Has("Show"));
+}
+
+TEST_F(Speech, TheSettingsDialogWorksWithTheCharacterItIsHandedNotTheLastWindowsOne) {
+    // A second window with a character of its own, made after the first.
+    TProgram other;
+    TarvolinAgent settingsAgent(&form->Character());
+    settingsAgent.ShowDefaultCharacterProperties();
+    EXPECT_TRUE(form->Character().AgentLoaded);
+    EXPECT_FALSE(other.Character().AgentLoaded);
+    EXPECT_EQ(settingsAgent.Character(), form->Character().AgentCharacter);
+    EXPECT_EQ(&settingsAgent.RequestId(), &form->Character().AgentRequestId);
+
+    // Without a character the dialog has none to start, whatever windows are open.
+    TarvolinAgent none;
+    EXPECT_FALSE(none.Start(true, false));
+    EXPECT_EQ(none.Character(), nullptr);
+    EXPECT_FALSE(other.Character().AgentLoaded);
+    none.RequestId() = 7;
+    EXPECT_EQ(none.RequestId(), 7);
+    EXPECT_NE(form->Character().AgentRequestId, 7);
 }
 
 // ---- the alarm popup's character ----------------------------------------------------------------------------
@@ -409,7 +430,7 @@ TEST_F(Speech, TheCharacterStandsOnTheAlarmPopupAndSaysTheSubject) {
 
     agent.log->calls.clear();
     // The attention animation at the fifteenth tick of a visible popup.
-    ShowAlarm::AttentionTicks = 13;
+    form->Reminders().SetAttentionTicks(13);
     alarm->AgentAttention(alarm->AttentionTimer);
     EXPECT_TRUE(agent.log->calls.empty());
     form->Character().AgentIdleTicks = 3;
@@ -418,7 +439,7 @@ TEST_F(Speech, TheCharacterStandsOnTheAlarmPopupAndSaysTheSubject) {
     EXPECT_EQ(agent.log->calls, (std::vector<std::string>{"Show", "Play GetAttention", "Play GetAttentionContinued",
                                                           "Play GetAttentionContinued", "Play GetAttentionReturn"}));
     agent.log->calls.clear();
-    ShowAlarm::AttentionTicks = 14;
+    form->Reminders().SetAttentionTicks(14);
     alarm->Popup->SetVisible(false);
     alarm->AgentAttention(alarm->AttentionTimer);
     EXPECT_TRUE(agent.log->calls.empty());

@@ -74,7 +74,6 @@ public:
 };
 
 TEST(EditDragDrop, SourceObjectOffersPlainAndWideText) {
-    SetRTFAware(false);
     TComPtr<IDataObject> data(new TSourceDataObject("abc", "{\\rtf1 abc}"));
     EXPECT_EQ(Bytes(data.Get(), CF_TEXT), std::string("abc\0", 4));
     EXPECT_EQ(Bytes(data.Get(), CF_UNICODETEXT), std::string("a\0b\0c\0\0\0", 8));
@@ -90,9 +89,8 @@ TEST(EditDragDrop, SourceObjectOffersPlainAndWideText) {
     f = FORMATETC{};
     f.cfFormat = CF_RTF();
     EXPECT_EQ(data->QueryGetData(&f), DV_E_FORMATETC);
-    SetRTFAware(true);
-    EXPECT_EQ(data->QueryGetData(&f), S_OK);
-    SetRTFAware(false);
+    TComPtr<IDataObject> rich(new TSourceDataObject("abc", "{\\rtf1 abc}", true));
+    EXPECT_EQ(rich->QueryGetData(&f), S_OK);
     f.cfFormat = CF_TEXT;
     EXPECT_EQ(data->QueryGetData(&f), S_OK);
     IEnumFORMATETC* none = reinterpret_cast<IEnumFORMATETC*>(1);
@@ -140,6 +138,35 @@ TEST(EditDragDrop, EffectsAndFeedback) {
     ActiveX::SetDoDragDropHandler(nullptr);
 }
 
+TEST(EditDragDrop, RichTextIsTakenAndOfferedOnlyWhereItIsSwitchedOn) {
+    TComPtr<TRecordingTarget> aware(new TRecordingTarget), plain(new TRecordingTarget);
+    aware->SetRTFAware(true);
+    EXPECT_FALSE(plain->RTFAware());
+    TComPtr<IDataObject> rich(new TSourceDataObject("plain", "{\\rtf1 x}", true));
+    for (TRecordingTarget* target : {aware.Get(), plain.Get()}) {
+        DWORD effect = DROPEFFECT_MOVE;
+        target->DragEnter(rich.Get(), 0, {0, 0}, &effect);
+        target->Drop(rich.Get(), 0, {0, 0}, &effect);
+    }
+    EXPECT_EQ(aware->seen, std::vector<std::string>{"rtf:{\\rtf1 x}"});
+    EXPECT_EQ(plain->seen, std::vector<std::string>{"text:plain"});
+
+    // A drag offers rich text only when it is asked to.
+    std::vector<bool> offered;
+    ActiveX::SetDoDragDropHandler([&](IDataObject* data, IDropSource*, DWORD, DWORD* effect) {
+        FORMATETC f{};
+        f.cfFormat = CF_RTF();
+        offered.push_back(data->QueryGetData(&f) == S_OK);
+        *effect = DROPEFFECT_COPY;
+        return DRAGDROP_S_DROP;
+    });
+    DWORD effect = 0;
+    StartTextDoDragDrop("x", "{\\rtf1 x}", DROPEFFECT_COPY, effect);
+    StartTextDoDragDrop("x", "{\\rtf1 x}", DROPEFFECT_COPY, effect, true);
+    ActiveX::SetDoDragDropHandler(nullptr);
+    EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+}
+
 TEST(EditDragDrop, TargetReadsWhatTheObjectOffers) {
     TComPtr<TRecordingTarget> target(new TRecordingTarget);
     TComPtr<IDataObject> files(new TFilesObject);
@@ -153,13 +180,13 @@ TEST(EditDragDrop, TargetReadsWhatTheObjectOffers) {
 
     // Rich text only: refused without awareness, delivered with it (and no plain text then).
     target->seen.clear();
-    SetRTFAware(true);
-    TComPtr<IDataObject> rich(new TSourceDataObject("plain", "{\\rtf1 x}"));
+    target->SetRTFAware(true);
+    TComPtr<IDataObject> rich(new TSourceDataObject("plain", "{\\rtf1 x}", true));
     effect = DROPEFFECT_MOVE;
     target->DragEnter(rich.Get(), 0, {0, 0}, &effect);
     target->Drop(rich.Get(), 0, {0, 0}, &effect);
     EXPECT_EQ(target->seen, std::vector<std::string>{"rtf:{\\rtf1 x}"});
-    SetRTFAware(false);
+    target->SetRTFAware(false);
     // The hook may refuse the place.
     target->allow = false;
     effect = DROPEFFECT_MOVE;

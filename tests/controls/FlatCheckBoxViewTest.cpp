@@ -30,8 +30,8 @@ protected:
 };
 
 TEST_F(CheckBoxTest, StyleIsClampedToTheStrip) {
-    ASSERT_EQ(1008, dxfres::CBBmp()->Width());
-    ASSERT_EQ(18, dxfres::CBBmp()->Height());
+    ASSERT_EQ(1008, box[0]->Strip().Width());
+    ASSERT_EQ(18, box[0]->Strip().Height());
     box[0]->SetStyle(0);
     EXPECT_EQ(1, box[0]->Style());
     box[0]->SetStyle(-3);
@@ -89,13 +89,13 @@ TEST_F(CheckBoxTest, CalcSizeFitsGlyphAndCaption) {
     EXPECT_EQ(std::max(18, th + 2), box[0]->Height());
 }
 
-TEST_F(CheckBoxTest, PaintsTheCellOfItsStateAndGrowsTheSharedSurface) {
+TEST_F(CheckBoxTest, PaintsTheCellOfItsStateAndGrowsItsSurface) {
     box[0]->SetAutoSize(false);
     box[0]->SetBounds(10, 10, 260, 40);
     box[0]->SetColor(clYellow);
     const QImage unchecked = Grab(box[0]);
-    EXPECT_GE(dxfres::DrawBmp()->Width(), 260);
-    EXPECT_GE(dxfres::DrawBmp()->Height(), 40);
+    EXPECT_GE(box[0]->DrawSurface().Width(), 260);
+    EXPECT_GE(box[0]->DrawSurface().Height(), 40);
     // The glyph box is centred vertically at the left: the background around it is the box's colour.
     const int top = (40 - 18) / 2;
     EXPECT_EQ(Rgb(clYellow), At(unchecked, 1, top + 1)) << "the strip's own background is left out";

@@ -1,4 +1,4 @@
-// The flat label on a shown form: angles, shadows, looks, texture, transparency and the shared surface.
+// The flat label on a shown form: angles, shadows, looks, texture, transparency and the surface it paints through.
 #include <gtest/gtest.h>
 
 #include "Dialogs.h"
@@ -220,20 +220,31 @@ TEST_F(FlatLabelTest, TransparentColourLetsTheParentShow) {
     EXPECT_EQ(Rgb(clWhite), At(flatview::WidgetOf(form)->grab().toImage(), at.x(), at.y()));
 }
 
-TEST_F(FlatLabelTest, SharedSurfaceOnlyGrows) {
+TEST_F(FlatLabelTest, ItsOwnSurfaceOnlyGrowsAndNoOtherLabelPaintsOnIt) {
     label->SetBounds(0, 0, 280, 150);
     Grab(label);
-    const int w = dxfres::DrawBmp()->Width(), h = dxfres::DrawBmp()->Height();
+    const int w = label->DrawSurface().Width(), h = label->DrawSurface().Height();
     EXPECT_GE(w, 280);
     EXPECT_GE(h, 150);
     label->SetBounds(0, 0, 50, 20);
     Grab(label);
-    EXPECT_EQ(w, dxfres::DrawBmp()->Width());
-    EXPECT_EQ(h, dxfres::DrawBmp()->Height());
+    EXPECT_EQ(w, label->DrawSurface().Width());
+    EXPECT_EQ(h, label->DrawSurface().Height());
+
+    // A second, larger label paints through a surface of its own.
+    auto* other = new TdxfLabel(form);
+    other->SetParent(form);
+    other->SetCaption("Andere");
+    other->SetBounds(0, 0, 400, 200);
+    Grab(other);
+    EXPECT_GE(other->DrawSurface().Width(), 400);
+    EXPECT_EQ(w, label->DrawSurface().Width());
+    EXPECT_EQ(h, label->DrawSurface().Height());
 }
 
 TEST(SharedBitmaps, ImageListHoldsTheTwoFontGlyphsMasked) {
-    TImageList* list = dxfres::ImageList();
+    const std::unique_ptr<TImageList> images = dxfres::MakeImageList();
+    TImageList* list = images.get();
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(list->Width(), 13);
     EXPECT_EQ(list->Height(), 13);
@@ -254,7 +265,6 @@ TEST(SharedBitmaps, ImageListHoldsTheTwoFontGlyphsMasked) {
         EXPECT_GT(ink, 10) << i;
         EXPECT_EQ(bmp.Canvas()->Pixels(0, 12), clWhite) << i;
     }
-    EXPECT_EQ(dxfres::ImageList(), list);   // made once
 }
 
 } // namespace

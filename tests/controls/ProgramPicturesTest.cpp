@@ -56,8 +56,8 @@ TEST(ProgramPictures, EachIsFoundByNameWithItsSizeAndDepth) {
     EXPECT_EQ(Count(empty, clGreen), 0);
 
     // The flat check boxes' strip is that bitmap.
-    EXPECT_EQ(dxfres::CBBmp()->PixelFormat(), pf8bit);
-    EXPECT_EQ(dxfres::StyleCount(), 14);
+    EXPECT_EQ(dxfres::LoadCBBmp()->PixelFormat(), pf8bit);
+    EXPECT_EQ(dxfres::StyleCount(*dxfres::LoadCBBmp()), 14);
 
     // The tray's icon is the program's own, with no picture beside the program.
     HICON icon = LoadIcon(nullptr, "TASKICON");

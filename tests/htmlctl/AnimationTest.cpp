@@ -112,17 +112,17 @@ TEST_F(FramePicture, ShowsTheCurrentFrameAloneAtItsOffset) {
 
 TEST_F(FramePicture, LoadsFromResourcesFilesAndCopies) {
     const std::string gif = ThreeFrames();
-    PictureContainer::SetResourceLookup([&](const AnsiString& name, std::string& bytes) {
-        if (name != "ANIM" && name != "#7") return false;
-        bytes = gif;
-        return true;
-    });
     TIPicture byName, byId, missing, byUrl;
+    for (TIPicture* picture : {&byName, &byId, &missing, &byUrl})
+        picture->SetResourceLookup([&](const AnsiString& name, std::string& bytes) {
+            if (name != "ANIM" && name != "#7") return false;
+            bytes = gif;
+            return true;
+        });
     byName.LoadFromResourceName(nullptr, "ANIM");
     byId.LoadFromResourceID(nullptr, 7);
     missing.LoadFromResourceName(nullptr, "NICHTDA");
     byUrl.LoadFromURL("res://ANIM");
-    PictureContainer::SetResourceLookup(nullptr);
     EXPECT_EQ(byName.GetFrameCount(), 3);
     EXPECT_EQ(byId.GetFrameCount(), 3);
     EXPECT_TRUE(missing.Empty());

@@ -111,8 +111,8 @@ TEST_F(Hint, TakesOverTheApplicationsHintsAndGivesThemBack) {
     ASSERT_NE(dynamic_cast<THTMLHintWindow*>(w), nullptr);
     EXPECT_EQ(seen, "Termin");
     EXPECT_EQ(w->Caption(), "<b>Termin</b>");
-    EXPECT_EQ(htmlhint::HintControl(), target);
-    EXPECT_EQ(htmlhint::HintMaxWidth(), Screen->Width());
+    EXPECT_EQ(h->HintInfo().HintControl, target);
+    EXPECT_EQ(h->HintInfo().HintMaxWidth, Screen->Width());
 
     delete h;
     w = ShowAt("<b>x</b>", {50, 60});

@@ -32,10 +32,9 @@ protected:
         label->Font()->SetSize(8);
         label->SetColor(clWhite);
         shell.clear();
-        THTMLabel::SetShellOpen([this](const AnsiString& t) { shell.push_back(t); });
+        label->SetShellOpen([this](const AnsiString& t) { shell.push_back(t); });
         label->OnAnchorClick = [this](TObject*, const AnsiString& a) { clicks.push_back(a); };
     }
-    void TearDown() override { THTMLabel::SetShellOpen(nullptr); }
 
     void Paint() {
         img = QImage(label->Width(), label->Height(), QImage::Format_RGB32);
@@ -150,6 +149,24 @@ TEST_F(Label, WebAndMailAnchorsOpenInTheShell) {
     EXPECT_TRUE(clicks.empty());
     Click(c->TextWidth("Mail Web ") + 2, y);
     EXPECT_EQ(clicks, (std::vector<AnsiString>{"memo"}));
+}
+
+TEST_F(Label, EachLabelOpensItsAnchorsThroughItsOwnShell) {
+    // A second label, whose opener is set after the first one's.
+    std::vector<AnsiString> otherShell;
+    auto other = std::make_unique<THTMLabel>(nullptr);
+    other->SetBounds(0, 0, 353, 80);
+    other->Font()->Assign(label->Font());
+    other->SetShellOpen([&otherShell](const AnsiString& t) { otherShell.push_back(t); });
+    label->HTMLText()->Add("<A href=\"http://x.de/\">Web</A>");
+    other->HTMLText()->Add("<A href=\"http://y.de/\">Web</A>");
+    c->Font()->Assign(label->Font());
+    const int y = c->TextHeight("gh") / 2;
+    Click(2, y);
+    other->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, y));
+    other->Perform(WM_LBUTTONUP, 0, MAKELPARAM(2, y));
+    EXPECT_EQ(shell, (std::vector<AnsiString>{"http://x.de/"}));
+    EXPECT_EQ(otherShell, (std::vector<AnsiString>{"http://y.de/"}));
 }
 
 TEST_F(Label, OnlyWebAndMailAnchorsLeaveTheProgram) {

@@ -40,10 +40,9 @@ protected:
         cap->Font()->SetName("Arial");
         cap->Font()->SetSize(10);
         shell.clear();
-        TAdvPanel::SetShellOpen([this](const AnsiString& t) { shell.push_back(t); });
+        panel->SetShellOpen([this](const AnsiString& t) { shell.push_back(t); });
         panel->OnAnchorClick = [this](TObject*, const AnsiString& a) { clicks.push_back(a); };
     }
-    void TearDown() override { TAdvPanel::SetShellOpen(nullptr); }
 
     void PaintPanel() {
         img = QImage(panel->Width(), panel->Height(), QImage::Format_RGB32);

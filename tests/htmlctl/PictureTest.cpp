@@ -138,18 +138,23 @@ TEST_F(Pictures, UrlsOfFilesResourcesAndTheWeb) {
     EXPECT_EQ(web.ResFileURL(), "HTTP://EXAMPLE.INVALID/A.GIF");
 
     const std::string gif = testgif::Make(2, 2, {{0, 0, 2, 2, 3, 5}});
-    PictureContainer::SetResourceLookup([&](const AnsiString& name, std::string& bytes) {
+    const PictureContainer::TResourceLookup lookup = [&](const AnsiString& name, std::string& bytes) {
         if (name != "logo") return false;
         bytes = gif;
         return true;
-    });
+    };
     THTMLPicture res;
+    res.SetResourceLookup(lookup);
     res.LoadFromURL("res://logo");
     EXPECT_FALSE(res.Empty());
     THTMLPicture none;
+    none.SetResourceLookup(lookup);
     none.LoadFromURL("res://nothing");
     EXPECT_TRUE(none.Empty());
-    PictureContainer::SetResourceLookup(nullptr);
+    // A picture without the lookup looks in the program's own resources, which have no "logo".
+    THTMLPicture program;
+    program.LoadFromURL("res://logo");
+    EXPECT_TRUE(program.Empty());
 }
 
 TEST_F(Pictures, ContainerFindsUpperCasedNames) {
@@ -380,15 +385,16 @@ TEST_F(Pictures, PlainImageStretchesIntoItsRectangle) {
     EXPECT_EQ(copy.Width(), 4);
 
     const std::string bytes = Encode(7, 3, Qt::blue, "PNG");
-    PictureContainer::SetResourceLookup([&](const AnsiString& name, std::string& out) {
+    const PictureContainer::TResourceLookup lookup = [&](const AnsiString& name, std::string& out) {
         if (name != "#12") return false;
         out = bytes;
         return true;
-    });
+    };
     TAdvImage byId, byName;
+    byId.SetResourceLookup(lookup);
+    byName.SetResourceLookup(lookup);
     byId.LoadFromResourceID(nullptr, 12);
     byName.LoadFromResourceName(nullptr, "fehlt");
-    PictureContainer::SetResourceLookup(nullptr);
     EXPECT_EQ(byId.Width(), 7);
     EXPECT_TRUE(byName.Empty());
     TStringStream bad("hello");

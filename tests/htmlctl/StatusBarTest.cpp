@@ -23,10 +23,9 @@ protected:
         bar = std::make_unique<THTMLStatusBar>(nullptr);
         bar->SetAlign(alNone);
         bar->SetBounds(0, 0, 300, 22);
-        THTMLStatusBar::SetShellOpen([this](const AnsiString& t) { shell.push_back(t); });
+        bar->SetShellOpen([this](const AnsiString& t) { shell.push_back(t); });
     }
     void TearDown() override {
-        THTMLStatusBar::SetShellOpen(nullptr);
         LockKeys::SetSource(nullptr);
         SysUtils::SetClock(nullptr);
     }

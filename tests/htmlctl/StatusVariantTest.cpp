@@ -31,9 +31,11 @@ protected:
     }
     THTMLDrawResult Draw(const AnsiString& text, TRect r = TRect(0, 0, 200, 100)) {
         THTMLDrawResult res;
-        HTMLDraw(c, text, r, nullptr, -1, -1, false, true, 1.0, clBlue, res);
+        HTMLDraw(c, text, r, nullptr, -1, -1, false, true, 1.0, clBlue, res, lookup);
         return res;
     }
+    // Where the drawing finds "RES://" pictures; the program's own resources when empty.
+    PictureContainer::TResourceLookup lookup;
     THTMLDrawResult Hit(const AnsiString& text, int x, int y, bool statusBar = true) {
         THTMLDrawResult res;
         if (statusBar) {
@@ -75,11 +77,11 @@ TEST_F(StatusVariant, PicturesFromFiles) {
 
 TEST_F(StatusVariant, PicturesFromResourcesAndTiledBackgrounds) {
     const std::string bytes = Bmp(8, 6, Qt::green);
-    PictureContainer::SetResourceLookup([&](const AnsiString& name, std::string& out) {
+    lookup = [&](const AnsiString& name, std::string& out) {
         if (name != "Gruen") return false;
         out = bytes;
         return true;
-    });
+    };
     auto r = Draw("<img src=\"res://Gruen\"><img src=\"res://Blau\">");
     EXPECT_EQ(r.XSize, 8);
     EXPECT_EQ(Ink(), TRect(0, 0, 8, 6));
@@ -94,7 +96,6 @@ TEST_F(StatusVariant, PicturesFromResourcesAndTiledBackgrounds) {
     Reset(60, 40);
     Draw("<body background=\"res://Gruen\">", TRect(0, 0, 50, 30));
     EXPECT_TRUE(Ink().IsEmpty());
-    PictureContainer::SetResourceLookup(nullptr);
 }
 
 TEST_F(StatusVariant, AnchorsAreHitOnlyInTheTextBandOfTheLine) {
