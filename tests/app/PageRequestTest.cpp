@@ -87,7 +87,7 @@ TEST_F(PageRequests, EveryTickLooksAtTheSayingsAndTheTimeAndEachMinuteOnceForRem
         using CountingForm::CountingForm;
         void CheckAlarms() override {
             ++alarmChecks;
-            TForm1::CheckAlarms();
+            TForm1::CheckAlarms(); // NOLINT(bugprone-parent-virtual-call): the window's own, past the counting one
         }
     } form(nullptr);
     Connect(form);
