@@ -15,9 +15,9 @@ void Fill(TTodoItemCollection& items, int n) {
         item->SetSubject("Aufgabe " + std::to_string(random() % 100000));
         item->SetCompletion(static_cast<int>(random() % 101));
         item->SetPriority(static_cast<TTodoPriority>(random() % 5));
-        item->SetDueDate(TDateTime(45000.0 + random() % 400));
-        item->SetCreationDate(TDateTime(44000.0 + random() % 1000 + (random() % 1440) / 1440.0));
-        item->SetCompletionDate(TDateTime(45000.0 + random() % 400));
+        item->SetDueDate(TDateTime(45000.0 + static_cast<double>(random() % 400)));
+        item->SetCreationDate(TDateTime(44000.0 + static_cast<double>(random() % 1000) + static_cast<double>(random() % 1440) / 1440.0));
+        item->SetCompletionDate(TDateTime(45000.0 + static_cast<double>(random() % 400)));
         item->SetStatus(static_cast<TTodoStatus>(random() % 4));
         item->SetComplete(random() % 2);
         item->SetImageIndex(static_cast<int>(random() % 5));

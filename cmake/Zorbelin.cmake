@@ -4,6 +4,9 @@ set(ZB_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/CheckIncludes.cmake)
 
 function(zb_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ZB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # GCC 12 optimising std::string's replace/insert sees overlapping copies that cannot happen and
     # warns in every file that concatenates strings: the one real warning would drown in them.
@@ -109,6 +112,6 @@ function(zb_drawing_tool name source)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE Qt6::Gui)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_compile_options(${name} PRIVATE -Wall -Wextra $<$<BOOL:${ZB_WERROR}>:-Werror>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endfunction()

@@ -8,40 +8,40 @@
 TAdvCustomCombo::TAdvCustomCombo(TComponent* AOwner)
     : TCustomComboBox(AOwner), buttonWidth_(GetSystemMetrics(SM_CXVSCROLL) + 2) {}
 
-void TAdvCustomCombo::Changed() { Invalidate(); }
+void TAdvCustomCombo::LookChanged() { Invalidate(); }
 
 void TAdvCustomCombo::SetAutoFocus(bool Value) {
     autoFocus_ = Value;
-    Changed();
+    LookChanged();
 }
 
 void TAdvCustomCombo::SetButtonWidth(int Value) {
     if (Value < 14 || Value > 32) return;
     buttonWidth_ = Value;
-    Changed();
+    LookChanged();
 }
 
 void TAdvCustomCombo::SetFlat(bool Value) {
     flat_ = Value;
     // The flat look replaces the sunken 3-D frame.
     ctl3D_ = !Value;
-    Changed();
+    LookChanged();
 }
 
 void TAdvCustomCombo::SetEtched(bool Value) {
     etched_ = Value;
-    Changed();
+    LookChanged();
 }
 
 void TAdvCustomCombo::SetFocusBorder(bool Value) {
     focusBorder_ = Value;
-    Changed();
+    LookChanged();
 }
 
 void TAdvCustomCombo::SetDropWidth(int Value) {
     dropWidth_ = Value < 0 ? 0 : Value;
     if (dropWidth_ > 0) Perform(CB_SETDROPPEDWIDTH, static_cast<WPARAM>(dropWidth_));
-    Changed();
+    LookChanged();
 }
 
 TRect TAdvCustomCombo::ButtonRect() const {

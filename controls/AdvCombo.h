@@ -43,7 +43,7 @@ protected:
 private:
     // Hot: the mouse is over the control or it has the focus.
     bool Hot() const;
-    void Changed();
+    void LookChanged();
     bool autoFocus_ = false;
     int buttonWidth_;
     bool flat_ = true;

@@ -132,7 +132,7 @@ TAdvEdit::TTextKind TAdvEdit::Classify(const AnsiString& Text) {
         if (!IsHexDigit(c)) isHex = false;
     }
     if (minus >= 2 || decimals >= 2) return tkPlain;
-    const bool hexDigit = isHex && u.find_first_not_of(U"-") != std::u32string::npos;
+    const bool hexDigit = isHex && u.find_first_not_of(U'-') != std::u32string::npos;
     if (isHex && !isInt && hexDigit) return tkHex;
     if (!digit) return tkPlain;
     if (isInt) return tkInteger;
@@ -217,9 +217,10 @@ void TAdvEdit::SetText(const AnsiString& Value) {
     std::string v = Value;
     if (!v.empty()) {
         const TTextKind kind = Classify(v);
-        if (editType_ == etNumeric && kind != tkInteger) v = "0";
-        else if ((editType_ == etFloat || editType_ == etMoney) && kind != tkInteger && kind != tkFloat) v = "0";
-        else if (editType_ == etHex && kind != tkInteger && kind != tkHex) v = "0";
+        const bool unfit = (editType_ == etNumeric && kind != tkInteger) ||
+                           ((editType_ == etFloat || editType_ == etMoney) && kind != tkInteger && kind != tkFloat) ||
+                           (editType_ == etHex && kind != tkInteger && kind != tkHex);
+        if (unfit) v = "0";
     }
     if (precision_ >= 1 && !v.empty()) {
         if (editType_ == etMoney) v = AdvEdit::FormatFixed(EStrToFloat(v), precision_, autoThousandSeparator_);
@@ -324,9 +325,9 @@ void TAdvEdit::SetEditType(TAdvEditType Value) {
         SetPasswordChar(0);
     }
     const TTextKind kind = Classify(Text());
-    if (Value == etNumeric && kind != tkInteger) SetIntValue(0);
+    if ((Value == etNumeric && kind != tkInteger) || (Value == etHex && kind != tkInteger && kind != tkHex))
+        SetIntValue(0);
     else if ((Value == etFloat || Value == etMoney) && kind != tkInteger && kind != tkFloat) SetFloatValue(0);
-    else if (Value == etHex && kind != tkInteger && kind != tkHex) SetIntValue(0);
 }
 
 void TAdvEdit::SetPrefix(const AnsiString& Value) {
@@ -893,7 +894,7 @@ void TAdvEdit::WMPaste() {
     case etHex: return;
     }
     if (editType_ == etMoney && ValueLength() > 3) SelectAll();
-    else if (sel > 0) Perform(EM_SETSEL, static_cast<WPARAM>(p + at), p + at + Len(clip));
+    else if (sel > 0) Perform(EM_SETSEL, static_cast<WPARAM>(p) + at, p + at + Len(clip));
     else SetSelStart(p + at + Len(clip));
     SetModified(true);
     Perform(CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
@@ -955,7 +956,7 @@ void TAdvEdit::FocusLeft() {
 
 void TAdvEdit::DoEnter() {
     // The value is selected on focus (not the prefix and suffix); the plain edit's select-all stays out.
-    TWinControl::DoEnter();
+    TWinControl::DoEnter(); // NOLINT(bugprone-parent-virtual-call): past TCustomEdit on purpose
 }
 
 // ---- mouse -------------------------------------------------------------------------------------------------------
@@ -968,7 +969,8 @@ void TAdvEdit::MouseMessage(TMessage& Message) {
             // A press inside the selection may start a drag: the selection stays.
             dragPending_ = true;
             dragStart_ = pt;
-            TWinControl::WndProc(Message);
+            // Past the plain edit, which would move the caret and drop the selection.
+            TWinControl::WndProc(Message); // NOLINT(bugprone-parent-virtual-call)
             return;
         }
         TCustomEdit::WndProc(Message);

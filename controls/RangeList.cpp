@@ -52,7 +52,7 @@ bool TRangeList::StrToList(const AnsiString& Text) {
         from = cut == std::string::npos ? Text.size() : cut + 1;
         int a = 0, b = 0;
         const std::size_t dash = part.find('-', 1);
-        if (part.empty()) {
+        if (part.empty()) { // NOLINT(bugprone-branch-clone): an empty part and an unreadable one alike
             ok = false;
         } else if (dash == std::string::npos) {
             if (!SysUtils::TryStrToInt(part, a)) ok = false;

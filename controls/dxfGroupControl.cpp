@@ -33,7 +33,8 @@ void TdxfGroupButton::PressStarts() {
 }
 
 void TdxfGroupButton::PressEnds(bool Inside) {
-    if (groupIndex_ == 0 || !Inside) {
+    // A release outside and a second press on a button that may be up both raise it.
+    if (groupIndex_ == 0 || !Inside) { // NOLINT(bugprone-branch-clone)
         Release(false);
     } else if (Enabled() && !down_) {
         down_ = pressed_ = mouseDown_ = true;

@@ -159,7 +159,9 @@ AnsiString TdxfProgressBar::BarText() const {
     if (showTextStyle_ == stsPosition) return SysUtils::IntToStr(position_);
     const long long range = static_cast<long long>(max_) - min_;
     const long long percent =
-        range <= 0 ? 0 : std::llround(std::nearbyint((static_cast<double>(position_) - min_) * 100.0 / range));
+        range <= 0 ? 0
+                   : std::llround(std::nearbyint((static_cast<double>(position_) - min_) * 100.0 /
+                                                 static_cast<double>(range)));
     return SysUtils::IntToStr(percent) + " %";
 }
 

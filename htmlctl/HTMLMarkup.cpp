@@ -76,7 +76,7 @@ THTMLTagKind StatusBarKind(const std::string& u, bool closing) {
         switch (c) {
         case 'B': return At(u, 3) == 'L' ? THTMLTagKind::Blink : THTMLTagKind::B;
         case 'U': return u == "</UL>" ? THTMLTagKind::UL : THTMLTagKind::U;
-        case 'H': return THTMLTagKind::Unknown;
+        case 'H':
         case 'E': return THTMLTagKind::Unknown;
         default: return FullKind(u, true);
         }

@@ -79,7 +79,7 @@ std::string NameAfter(const std::string& text, const char* prefix) {
     return name;
 }
 
-std::string Megabytes(long long bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
+std::string Megabytes(long long bytes) { return std::to_string(bytes / (1024LL * 1024)) + " MB"; }
 
 // SQLite's own words are English; the user reads German. The sentences name the file where the
 // file is what the user has to look at (rights, space, another program).

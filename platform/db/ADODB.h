@@ -98,7 +98,7 @@ public:
     // with SQLITE_TOOBIG) like any statement that cannot be read. SQLite's own memory is held to
     // MaxHeapBytes for the whole process besides.
     static constexpr int MaxValueBytes = 4 * 1024 * 1024;
-    static constexpr long long MaxAnswerBytes = 64 * 1024 * 1024;
+    static constexpr long long MaxAnswerBytes = 64LL * 1024 * 1024;
     static constexpr long long MaxHeapBytes = 512LL * 1024 * 1024;
 
     sqlite3* Handle() const { return db_; }

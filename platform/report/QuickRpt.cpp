@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "DB.h"
@@ -33,7 +34,7 @@ QString PrintFamily(const AnsiString& name) {
     static const std::pair<const char*, const char*> substitutes[] = {
         {"Arial", "Liberation Sans"}, {"Helvetica", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
-    const QString family = QString::fromStdString(name);
+    QString family = QString::fromStdString(name);
     if (QFontDatabase::hasFamily(family)) return family;
     for (const auto& [from, to] : substitutes)
         if (SysUtils::SameText(name, from) && QFontDatabase::hasFamily(QString::fromLatin1(to)))
@@ -54,7 +55,7 @@ QFont PrintFont(const AnsiString& name, int size, TFontStyles style) {
 const QImage& MeasureDevice() {
     static QImage device = [] {
         QImage image(8, 8, QImage::Format_RGB32);
-        const int dpm = static_cast<int>(kMeasureDpi / kMmPerInch * 1000.0 + 0.5);
+        const int dpm = static_cast<int>(std::lround(kMeasureDpi / kMmPerInch * 1000.0));
         image.setDotsPerMeterX(dpm);
         image.setDotsPerMeterY(dpm);
         return image;

@@ -101,7 +101,7 @@ std::string FileLocks::KeepAside(const std::string& File) {
     for (const AsideCopy& c : copies)
         if (c.made == stampText && c.pid == pid) number = std::max(number, c.number + 1);
     for (int attempt = 0;; ++attempt, ++number) {
-        const std::string aside = number == 1 ? base : base + "-" + std::to_string(number);
+        std::string aside = number == 1 ? base : base + "-" + std::to_string(number);
         if (::link(File.c_str(), aside.c_str()) == 0) {
             // The newest few stay; the copy just made is one of them, whatever the clock says.
             std::sort(copies.begin(), copies.end(), [](const AsideCopy& a, const AsideCopy& b) {

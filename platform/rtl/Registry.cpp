@@ -402,7 +402,7 @@ struct TRegistry::Hive {
         return out + '"';
     }
 
-    static std::string HexList(std::string prefix, const std::string& bytes) {
+    static std::string HexList(const std::string& prefix, const std::string& bytes) {
         static const char* digits = "0123456789abcdef";
         std::string out = prefix;
         std::size_t col = prefix.size();
@@ -826,7 +826,7 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
                 // The file holds the database folder and the user's name: new ones are the user's alone.
                 WriteFileBytes(file, text, 0600);
             } catch (const EFileError& e) {
-                if (kept && DiskRefuses(e.ErrorCode)) throw DiskRefused{e.ErrorCode, e.Message};
+                if (kept != nullptr && DiskRefuses(e.ErrorCode)) throw DiskRefused{e.ErrorCode, e.Message};
                 throw ERegistryException(e.Message);
             } catch (const EInOutError& e) {
                 throw ERegistryException(e.Message);

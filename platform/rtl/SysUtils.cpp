@@ -132,7 +132,8 @@ bool TryEncodeDate(Word year, Word month, Word day, TDateTime& result) {
     std::int64_t days = day;
     for (int m = 1; m < month; ++m) days += MonthDays[IsLeapYear(year)][m - 1];
     const std::int64_t y = year - 1;
-    result = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + days - kDateDelta);
+    const std::int64_t serial = y * 365 + y / 4 - y / 100 + y / 400 + days - kDateDelta;
+    result = static_cast<double>(serial);
     return true;
 }
 

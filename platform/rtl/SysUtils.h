@@ -252,7 +252,7 @@ std::string ReadFileBytes(const AnsiString& name);
 // handler hears of each file and reason once in a process (from any thread; the first few refusals
 // before a handler is set are kept for it).
 void TellRefusedFile(const EFileRefused& Refusal);
-void SetRefusedFileHandler(std::function<void(const EFileRefused&)> Handler);
+void SetRefusedFileHandler(const std::function<void(const EFileRefused&)>& Handler);
 
 // Path (a file in Folder or below it) with every link resolved, when it lies inside Folder (itself
 // resolved); empty when ".." or a link leads out of it. Names are found as ResolvePath finds them.

@@ -308,7 +308,7 @@ void TellRefusedFile(const EFileRefused& Refusal) {
     handler(Refusal);
 }
 
-void SetRefusedFileHandler(std::function<void(const EFileRefused&)> Handler) {
+void SetRefusedFileHandler(const std::function<void(const EFileRefused&)>& Handler) {
     std::vector<EFileRefused> waiting;
     {
         RefusedFiles& r = Refused();

@@ -165,7 +165,7 @@ bool SpeechEngine::HasVoice(const std::string& id) {
     return false;
 }
 
-void SpeechEngine::Start(std::shared_ptr<SpeechJob> job) {
+void SpeechEngine::Start(const std::shared_ptr<SpeechJob>& job) {
     Worker* w = worker_.get();
     w->Post([w, job] {
         // A text that cannot be synthesised (no memory for a long one) fails alone; its waiter is

@@ -47,7 +47,7 @@ public:
     std::vector<Voice> Voices();
     bool HasVoice(const std::string& id);
     // Queues the job; its done flag turns true on the worker.
-    void Start(std::shared_ptr<SpeechJob> job);
+    void Start(const std::shared_ptr<SpeechJob>& job);
     // Synthesizes at once and waits for it.
     Pcm Synthesize(const std::string& text, const std::string& voice, int rate = 175, int volume = 100);
 

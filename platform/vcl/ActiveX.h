@@ -75,7 +75,8 @@ public:
     TComPtr() = default;
     TComPtr(I* p) : p_(p) { if (p_) p_->AddRef(); }
     TComPtr(const TComPtr& o) : TComPtr(o.p_) {}
-    TComPtr& operator=(const TComPtr& o) { TComPtr(o).Swap(*this); return *this; }
+    // Copy and swap: safe for itself.
+    TComPtr& operator=(const TComPtr& o) { TComPtr(o).Swap(*this); return *this; } // NOLINT(bugprone-unhandled-self-assignment)
     ~TComPtr() { if (p_) p_->Release(); }
     I* operator->() const { return p_; }
     I* Get() const { return p_; }

@@ -199,7 +199,7 @@ AnsiString Dialogs::ButtonCaption(TMsgDlgBtn Button) {
     case mbYes: return "Ja";
     case mbNo: return "Nein";
     case mbOK: return "OK";
-    case mbCancel: return "Abbrechen";
+    case mbCancel:
     case mbAbort: return "Abbrechen";
     case mbRetry: return "Wiederholen";
     case mbIgnore: return "Ignorieren";
@@ -390,7 +390,7 @@ namespace {
 AnsiString StartFolder(const AnsiString& InitialDir, const AnsiString& FileName) {
     for (const AnsiString& dir : {InitialDir, SysUtils::ExtractFileDir(FileName), SysUtils::ProgramFolder()}) {
         if (dir.empty()) continue;
-        const AnsiString resolved = SysUtils::ResolvePath(dir);
+        AnsiString resolved = SysUtils::ResolvePath(dir);
         if (SysUtils::DirectoryExists(resolved)) return resolved;
     }
     return QDir::homePath().toStdString();

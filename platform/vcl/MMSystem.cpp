@@ -218,7 +218,7 @@ BOOL PlaySound(const char* pszSound, HMODULE hmod, DWORD fdwSound) {
 }
 
 BOOL MMSystem::PlaySoundTelling(const char* pszSound, HMODULE, DWORD fdwSound,
-                                std::function<void(const std::string& Why)> Unheard) {
+                                const std::function<void(const std::string& Why)>& Unheard) {
     if (!Vcl::Detail::EnsureQtApp()) return FALSE;
     const unsigned request = Readers().NextRequest();
     // OutputWhy is set when the output kept the sound from being heard, none when the file did.

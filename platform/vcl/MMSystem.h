@@ -47,5 +47,5 @@ bool AudioOutputAvailable();
 // What Unheard is told on a machine without any sound output.
 extern const char* const NoOutputWhy;
 BOOL PlaySoundTelling(const char* pszSound, HMODULE hmod, DWORD fdwSound,
-                      std::function<void(const std::string& Why)> Unheard);
+                      const std::function<void(const std::string& Why)>& Unheard);
 } // namespace MMSystem

@@ -46,7 +46,7 @@ bool SamplePlayer::Start(const MMSystem::WaveData& Wave, bool Loop) {
         return false;
     }
     buffer_ = new QBuffer;
-    buffer_->setData(Wave.Samples.data(), static_cast<qsizetype>(Wave.Samples.size()));
+    buffer_->setData(Wave.Samples.data(), static_cast<int>(Wave.Samples.size()));
     buffer_->open(QIODevice::ReadOnly);
     sink_ = new QAudioSink(device, format);
     loop_ = Loop;

@@ -119,7 +119,7 @@ std::string ShellApi::FindProgram(const std::string& File, const std::string& Di
     for (const auto& name : names) {
         if (hasPath) {
             const bool absolute = name[0] == '/' || name[0] == '\\';
-            const std::string path = SysUtils::ResolvePath(absolute ? name : Join(Directory, name));
+            std::string path = SysUtils::ResolvePath(absolute ? name : Join(Directory, name));
             if (IsExecutableFile(path)) return path;
             continue;
         }
@@ -136,7 +136,7 @@ std::string ShellApi::FindProgram(const std::string& File, const std::string& Di
             start = end + 1;
         }
         for (const auto& dir : dirs) {
-            const std::string candidate = SysUtils::ResolvePath(Join(dir, name));
+            std::string candidate = SysUtils::ResolvePath(Join(dir, name));
             if (IsExecutableFile(candidate)) return candidate;
         }
     }

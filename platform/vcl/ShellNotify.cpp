@@ -130,7 +130,7 @@ HICON LoadIcon(HINSTANCE, const char* lpIconName) {
     const std::string folder = SysUtils::ProgramFolder();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::filesystem::path p = entry.path();
+        const std::filesystem::path& p = entry.path();
         const std::string ext = SysUtils::LowerCase(p.extension().string());
         if (ext != ".png" && ext != ".xpm" && ext != ".svg" && ext != ".ico") continue;
         if (!SysUtils::SameText(p.stem().string(), lpIconName)) continue;

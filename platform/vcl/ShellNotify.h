@@ -6,7 +6,7 @@
 #include "WinApi.h"
 
 class QObject;
-struct HICON__;
+struct HICON__; // NOLINT(bugprone-reserved-identifier): the handle types keep their system names
 using HICON = HICON__*;
 
 constexpr DWORD NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2;

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Clipbrd.h"
 #include "GraphicsQt.h"
@@ -140,7 +141,7 @@ std::vector<int> TCustomEdit::Boundaries() const {
     xs.push_back(0);
     for (char32_t c : shown) {
         prefix += QString::fromUcs4(&c, 1);
-        xs.push_back(static_cast<int>(fm.horizontalAdvance(prefix) + 0.5));
+        xs.push_back(static_cast<int>(std::lround(fm.horizontalAdvance(prefix))));
     }
     return xs;
 }

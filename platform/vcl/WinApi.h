@@ -6,9 +6,9 @@
 
 #include "System.h"
 
-struct HWND__;
+struct HWND__; // NOLINT(bugprone-reserved-identifier): the handle types keep their system names
 using HWND = HWND__*;          // a window that can receive messages; never dereferenced
-struct HANDLE__;
+struct HANDLE__; // NOLINT(bugprone-reserved-identifier)
 using HANDLE = HANDLE__*;      // a kernel object (here: a named mutex)
 using HINSTANCE = void*;
 using HMODULE = void*;

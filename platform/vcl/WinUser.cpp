@@ -186,7 +186,9 @@ private:
     bool grabbing_ = false;
 };
 
-QRgb KeyColour(COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QRgb KeyColour(COLORREF c) {
+    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 
 // Brings the widget to the look its layered state asks for (main thread).
 void ApplyLayered(HWND wnd) {

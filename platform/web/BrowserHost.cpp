@@ -88,9 +88,9 @@ int BrowserIdOfHost(const QString& host) {
     return ok ? id : 0;
 }
 
-void ReplyBytes(QWebEngineUrlRequestJob* job, const QByteArray& type, QByteArray bytes) {
+void ReplyBytes(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& bytes) {
     auto* buffer = new QBuffer;
-    buffer->setData(std::move(bytes));
+    buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
     QObject::connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
     job->reply(type, buffer);

@@ -283,9 +283,10 @@ bool WriteBmp(const QImage& img, int bits, const QString& path) {
         for (int x = 0; x < img.width(); ++x) {
             const QRgb c = img.pixel(x, y) | 0xFF000000;
             if (bits == 24) {
-                row[x * 3] = char(qBlue(c));
-                row[x * 3 + 1] = char(qGreen(c));
-                row[x * 3 + 2] = char(qRed(c));
+                const qsizetype at = qsizetype{x} * 3;
+                row[at] = char(qBlue(c));
+                row[at + 1] = char(qGreen(c));
+                row[at + 2] = char(qRed(c));
                 continue;
             }
             const auto at = std::find(palette.begin(), palette.end(), c);

@@ -41,7 +41,7 @@
 #endif
 #endif
 #ifdef ZB_SANITIZER_HEAP
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // NOLINT(bugprone-reserved-identifier): the runtime's name
 #endif
 
 using namespace apptest;

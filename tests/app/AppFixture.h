@@ -176,7 +176,7 @@ protected:
 
     // A planner stand-in beside the program that writes each argument it got on a line of its own.
     std::string LayOutPlanner() {
-        const std::string out = dir.file("planner.txt");
+        std::string out = dir.file("planner.txt");
         const std::string script = dir.str() + "program/plavoth";
         std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << out
                               << ".part\nmv " << out << ".part " << out << "\n";

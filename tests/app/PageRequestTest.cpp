@@ -87,7 +87,7 @@ TEST_F(PageRequests, EveryTickLooksAtTheSayingsAndTheTimeAndEachMinuteOnceForRem
         using CountingForm::CountingForm;
         void CheckAlarms() override {
             ++alarmChecks;
-            TProgram::CheckAlarms();
+            TProgram::CheckAlarms(); // NOLINT(bugprone-parent-virtual-call): the program's own, past the counting one
         }
     } form;
     Connect(form);

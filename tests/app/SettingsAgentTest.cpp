@@ -164,7 +164,7 @@ private:
 // The main window with that character.
 class AgentForm : public TProgram {
 public:
-    explicit AgentForm(std::shared_ptr<FakeServer> server)
+    explicit AgentForm(const std::shared_ptr<FakeServer>& server)
         : TProgram([server](ICharacterOwner& owner) { return std::make_unique<ServerCharacter>(owner, server); }) {}
     // Its builds end before the window below it is taken apart.
     ~AgentForm() override { EndThreads(); }

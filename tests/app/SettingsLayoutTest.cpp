@@ -62,7 +62,7 @@ protected:
     QImage Paint(TTabSheet* Sheet, const char* Name) {
         dialog->PageControl1->SetActivePage(Sheet);
         Application->ProcessMessages();
-        const QImage image = Vcl::Detail::HandleWidget(dialog.get())->grab().toImage();
+        QImage image = Vcl::Detail::HandleWidget(dialog.get())->grab().toImage();
         const char* folder = std::getenv("ZB_SCREENSHOTS");
         if (folder && Name)
             image.save(QString::fromStdString(std::string(folder) + "/einstellungen-" + Name + ".png"));

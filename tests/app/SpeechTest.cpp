@@ -303,6 +303,7 @@ TEST_F(Speech, TheClipboardIsReadAloudAndTheMenuItemComesBack) {
     form->Tray().Zwischenablagevorlesen1->Click();
     EXPECT_EQ(Said(), (std::vector<std::string>{
                           "Play Read", "Play ReadContinued", "Play Read", "Play ReadContinued",
+                          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text on two lines
                           "Speak Hmmm,ich soll die Zwischenablage vorlesen? Ich habe dort aber leider keinen Text "
                           "gefunden!",
                           "Play ReadReturn", "Play ReadReturn"}));

@@ -296,12 +296,12 @@ TEST_F(AdvEditTest, PasteFollowsTheTypeAndEventsMayVeto) {
     edit->SetText("1234");
     edit->Perform(EM_SETSEL, 2, 4);
     std::string seen;
-    edit->OnClipboardCopy = [&](TObject*, AnsiString v, bool& allow) { seen = v; allow = false; };
+    edit->OnClipboardCopy = [&](TObject*, const AnsiString& v, bool& allow) { seen = v; allow = false; };
     Clipboard()->SetAsText("old");
     edit->CopyToClipboard();
     EXPECT_EQ(seen, "23");
     EXPECT_EQ(Clipboard()->AsText(), "old");
-    edit->OnClipboardPaste = [&](TObject*, AnsiString, bool& allow) { allow = false; };
+    edit->OnClipboardPaste = [&](TObject*, const AnsiString&, bool& allow) { allow = false; };
     edit->PasteFromClipboard();
     EXPECT_EQ(edit->Text(), "1234");
 }
@@ -316,7 +316,7 @@ TEST_F(AdvEditTest, ColoursFollowFocusErrorAndEnabling) {
     Application->ProcessMessages();
     EXPECT_EQ(edit->Color(), clYellow);
     edit->SetShowError(true);
-    edit->OnValueValidate = [](TObject*, AnsiString v, bool& ok) { ok = v != "bad"; };
+    edit->OnValueValidate = [](TObject*, const AnsiString& v, bool& ok) { ok = v != "bad"; };
     edit->SetSelText("bad");
     EXPECT_TRUE(edit->Error());
     EXPECT_EQ(edit->Color(), clRed);
@@ -597,7 +597,7 @@ TEST_F(AdvEditTest, MaskedEditFillsPositionsAndTabsWhenComplete) {
     Application->ProcessMessages();
     m->SetSelStart(0);
     int complete = 0;
-    m->OnMaskComplete = [&](TObject*, AnsiString, bool&) { ++complete; };
+    m->OnMaskComplete = [&](TObject*, const AnsiString&, bool&) { ++complete; };
     for (char c : std::string("12x34")) m->Perform(WM_CHAR, static_cast<unsigned char>(c), 1);
     EXPECT_EQ(m->EditText(), "12.34");
     EXPECT_TRUE(m->MaskComplete());

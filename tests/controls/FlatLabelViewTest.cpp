@@ -125,13 +125,13 @@ TEST_F(FlatLabelTest, TurnedCaptionStaysCentred) {
     const Box flat = Find(Grab(label), Black);
     ASSERT_GT(flat.n, 50);
     EXPECT_GT(flat.right - flat.left, flat.bottom - flat.top);
-    EXPECT_NEAR(70, (flat.left + flat.right) / 2, 4);
+    EXPECT_NEAR(70, (flat.left + flat.right) / 2.0, 4);
     label->SetBounds(10, 10, 100, 140);
     label->SetAngle(90);
     const Box up = Find(Grab(label), Black);
     EXPECT_GT(up.bottom - up.top, up.right - up.left) << "reads upwards";
-    EXPECT_NEAR(50, (up.left + up.right) / 2, 5);
-    EXPECT_NEAR(70, (up.top + up.bottom) / 2, 5);
+    EXPECT_NEAR(50, (up.left + up.right) / 2.0, 5);
+    EXPECT_NEAR(70, (up.top + up.bottom) / 2.0, 5);
     label->SetAngle(360);
     const Box full = Find(Grab(label), Black);
     EXPECT_GT(full.right - full.left, full.bottom - full.top) << "a full turn draws like none";

@@ -233,7 +233,7 @@ TEST(Streams, FileStreamsOnRealFiles) {
     EXPECT_THROW(TFileStream(dir.file("fehlt.bin"), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(dir.file("kein/ordner.bin"), fmCreate), EFCreateError);
     try {
-        TFileStream(dir.file("fehlt.bin"), fmOpenReadWrite);
+        [[maybe_unused]] TFileStream stream(dir.file("fehlt.bin"), fmOpenReadWrite);
         ADD_FAILURE() << "no exception";
     } catch (const EFOpenError& e) {
         EXPECT_NE(e.Message.find("fehlt.bin"), std::string::npos);

@@ -6,6 +6,7 @@ using namespace graphicstest;
 
 // Fontconfig keeps a few blocks for the life of the process; they are the font library's, not ours.
 // Every other leak still fails the test program.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks for this name
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {

@@ -231,7 +231,7 @@ TEST_F(SessionSocket, AFewDozenAreHeldAndRunningOutOfDescriptorsDoesNotSpin) {
         address.sun_family = AF_UNIX;
         const std::string path = SessionMessageSocket(kName);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));   // the backlog may refuse some
+        (void)connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));   // the backlog may refuse some
         idle.push_back(fd);
         Application->ProcessMessages();
     }

@@ -129,7 +129,7 @@ TEST_F(BrowserHostTest, PageTextIsReadAsUtf8) {
 TEST_F(BrowserHostTest, APageOverTwoMegabytesLoads) {
     std::string html = "<html><body>";
     const std::string row = "<div class='row'>Termin mit einer langen Beschreibung, Zeile um Zeile.</div>\n";
-    while (html.size() < 3 * 1024 * 1024) html += row;
+    while (html.size() < std::size_t{3} * 1024 * 1024) html += row;
     html += "<p id='end'>Ende</p></body></html>";
     Load(html);
     EXPECT_EQ(Eval("document.getElementById('end').textContent"), "Ende");

@@ -6,6 +6,7 @@
 
 // Qt's and fontconfig's own libraries keep memory until exit and the browser engine trips a sized
 // delete check; neither is ours. Weak, so a test program may state its own options.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks for this name
 extern "C" __attribute__((weak)) const char* __asan_default_options() {
     return "detect_leaks=0:new_delete_type_mismatch=0";
 }
