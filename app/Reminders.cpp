@@ -13,7 +13,7 @@ namespace {
 // How far the clock may step back before the reminder check starts afresh.
 constexpr long long ClockStepBackMinutes = 10;
 // How long what rang is remembered: longer than any step back of the clock worth guarding against.
-constexpr long long RaisedKeptMinutes = 2 * 24 * 60;
+constexpr long long RaisedKeptMinutes = 2LL * 24 * 60;
 
 AnsiString Described(const DueAlarm& Due) {
     return "Erinnerung um " + SysUtils::FormatDateTime("dd.mm.yyyy hh:nn", Due.Start);

@@ -112,15 +112,15 @@ AnsiString InstalledFamily(const AnsiString& Name) {
 } // namespace
 
 AnsiString TSchriftDialog::PageFamily(const AnsiString& Name) {
-    const AnsiString installed = InstalledFamily(Name);
+    AnsiString installed = InstalledFamily(Name);
     if (!installed.empty()) return installed;
     TFont probe;
     if (MetricClass(Name) != 0) {
         probe.SetName(Name);
-        const AnsiString standIn = InstalledFamily(probe.ResolvedName());
+        AnsiString standIn = InstalledFamily(probe.ResolvedName());
         if (!standIn.empty() && MetricClass(standIn) == MetricClass(Name)) return standIn;
     }
-    const AnsiString fallback = InstalledFamily(PageFallbackFamily);
+    AnsiString fallback = InstalledFamily(PageFallbackFamily);
     if (!fallback.empty()) return fallback;
     probe.SetName("sans-serif");
     return probe.ResolvedName();

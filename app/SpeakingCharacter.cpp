@@ -391,7 +391,7 @@ void TSpeakingCharacter::SaySayings() {
     if (lastSayingMinute_ >= 0 && current < lastSayingMinute_ && lastSayingMinute_ - current <= SayingCatchUpMinutes)
         return;
     lastSayingMinute_ = current;
-    constexpr long long day = 24 * 60;
+    constexpr long long day = 24LL * 60;
     TIniFile ini(owner_.ExeDir() + "sprueche.ini");
     for (int i = 0; i < 100; ++i) {
         try {

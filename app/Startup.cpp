@@ -158,7 +158,7 @@ void TStartup::Run() {
     if (parts_.PagesLoaded() == 0) parts_.ReleaseHeldMessages();
 }
 
-bool TStartup::ConnectDatabase(AnsiString Path) {
+bool TStartup::ConnectDatabase(const AnsiString& Path) {
     // The minute's check would reach for a database not yet open while the start waits or asks.
     const bool minuteRuns = clock_.EineMinute->Enabled();
     clock_.EineMinute->SetEnabled(false);

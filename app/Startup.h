@@ -50,7 +50,7 @@ public:
     // a device, a folder; never opened nor waited for), is explained at once and leads back to the
     // question; false when no database could be opened, or the session or the user ended the start
     // (Application->Terminated()).
-    bool ConnectDatabase(AnsiString Path);
+    bool ConnectDatabase(const AnsiString& Path);
     // How long the start waits for a stored database folder or a locked database before it asks.
     std::chrono::milliseconds DatabaseWaitLimit{60000};
     AnsiString DatabaseFolder() const { return databaseFolder_; }

@@ -320,7 +320,7 @@ void TEinstellungen::ConnectHandlers() {
             VoicesChange(Voices);
         }
     };
-    SPAgentTime->OnValueValidate = [this](TObject* s, AnsiString v, bool& ok) { SPAgentTimeValueValidate(s, v, ok); };
+    SPAgentTime->OnValueValidate = [this](TObject* s, const AnsiString& v, bool& ok) { SPAgentTimeValueValidate(s, v, ok); };
     SPAgentTime->SetShowError(true);
     Ok->OnClick = bind(&TEinstellungen::OkClick);
     dxfPictureButton8->OnClick = bind(&TEinstellungen::dxfPictureButton8Click);
@@ -678,7 +678,7 @@ void TEinstellungen::dxfPictureButton8Click(TObject*) {
     agent_.ShowPropertySheet();
 }
 
-void TEinstellungen::SPAgentTimeValueValidate(TObject*, AnsiString Value, bool& IsValid) {
+void TEinstellungen::SPAgentTimeValueValidate(TObject*, const AnsiString& Value, bool& IsValid) {
     IsValid = Value.find("<TIME>") != AnsiString::npos;
 }
 

@@ -126,7 +126,7 @@ public:
     // Stores the voice shown and reloads the character with it, unless it is the one stored.
     void VoicesChange(TObject* Sender);
     void dxfPictureButton8Click(TObject* Sender);
-    void SPAgentTimeValueValidate(TObject* Sender, AnsiString Value, bool& IsValid);
+    void SPAgentTimeValueValidate(TObject* Sender, const AnsiString& Value, bool& IsValid);
     void OkClick(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);

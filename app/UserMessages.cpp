@@ -33,7 +33,7 @@ AnsiString SettingsProblemText(const TRegistryProblem& P) {
 // A settings file that could not be read whole is explained to the user, without holding anything
 // up; from another thread the message waits for the main thread. Told here while the messages are
 // there.
-void ShowSettingsProblem(const TRegistryProblem& Problem, TUserMessages* Messages, TLifeToken::TGuard Alive) {
+void ShowSettingsProblem(const TRegistryProblem& Problem, TUserMessages* Messages, const TLifeToken::TGuard& Alive) {
     const AnsiString Text = SettingsProblemText(Problem);
     // A file damaged again and again is told of once at a time, with the latest copy kept.
     auto tell = [Text, File = Problem.FileName, Messages, Alive] {
@@ -86,7 +86,7 @@ AnsiString NotStoredText(const PendingWrites::TNotStored& N) {
 // A change that could not be stored at all is told like a settings problem; at the program's end
 // nobody is left to read a message, so it goes to the debug log.
 void ShowNotStored(const PendingWrites::TNotStored& NotStored, TUserMessages* Messages,
-                   const std::function<void(const AnsiString&)>& Log, TLifeToken::TGuard Alive) {
+                   const std::function<void(const AnsiString&)>& Log, const TLifeToken::TGuard& Alive) {
     const AnsiString Text = NotStoredText(NotStored);
     const bool ending = NotStored.Reason == PendingWrites::TNotStored::nsProgramEnds ||
                         NotStored.Reason == PendingWrites::TNotStored::nsDiskAtEnd;
@@ -106,7 +106,7 @@ void ShowNotStored(const PendingWrites::TNotStored& NotStored, TUserMessages* Me
 
 // A file that is not what its name claims (a FIFO, a device, a huge file) was left unread: the user
 // hears of it once, and the program goes on as without the file.
-void ShowRefusedFile(const SysUtils::EFileRefused& Refusal, TUserMessages* Messages, TLifeToken::TGuard Alive) {
+void ShowRefusedFile(const SysUtils::EFileRefused& Refusal, TUserMessages* Messages, const TLifeToken::TGuard& Alive) {
     const AnsiString why = Refusal.Reason == SysUtils::EFileRefused::frNotRegular
                                ? AnsiString("ist keine gewöhnliche Datei (sondern etwa eine benannte Pipe, ein Gerät oder ein Ordner)")
                                : "ist größer als " + SysUtils::IntToStr(static_cast<int>(Refusal.MaxBytes >> 20)) + " MB";

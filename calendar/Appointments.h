@@ -19,17 +19,17 @@ public:
     AppointmentField() = default;
     explicit AppointmentField(T Value, bool Null = false) : value_(std::move(Value)), null_(Null) {}
     // A field that could not be read: its column is missing, or its value is no valid one.
-    static AppointmentField Failed(std::exception_ptr Error, bool ColumnMissing) {
+    static AppointmentField Failed(const std::exception_ptr& Error, bool ColumnMissing) {
         AppointmentField f;
-        f.error_ = std::move(Error);
+        f.error_ = Error;
         f.missing_ = ColumnMissing;
         return f;
     }
     // A value there but not readable as T: it reads as T's empty value, and Why (German) says what
     // the database holds instead.
-    static AppointmentField Odd(AnsiString Why) {
+    static AppointmentField Odd(const AnsiString& Why) {
         AppointmentField f;
-        f.odd_ = std::move(Why);
+        f.odd_ = Why;
         return f;
     }
 

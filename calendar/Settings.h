@@ -90,11 +90,14 @@ inline constexpr const char* TarvolinKey = "\\Software\\Hallowerk\\Zorbelin\\Tar
 
 // What a missing or unreadable value means, named like the value.
 namespace SettingDefault {
-#define ZB_DEFAULT_FLAG(Name, Default, Caption) constexpr bool Name = Default;
-#define ZB_DEFAULT_NUMBER(Name, Default, Min, Max, Caption) constexpr int Name = Default;
-#define ZB_DEFAULT_COLOUR(Name, Default, Caption) constexpr TColor Name = Default;
+// Name is the name declared, which no parentheses may enclose.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define ZB_DEFAULT_FLAG(Name, Default, Caption) constexpr bool Name = (Default);
+#define ZB_DEFAULT_NUMBER(Name, Default, Min, Max, Caption) constexpr int Name = (Default);
+#define ZB_DEFAULT_COLOUR(Name, Default, Caption) constexpr TColor Name = (Default);
 #define ZB_DEFAULT_PLACE(Name) constexpr int Name = 0;
-#define ZB_DEFAULT_TEXT(Name, Default, Caption) inline constexpr const char* Name = Default;
+#define ZB_DEFAULT_TEXT(Name, Default, Caption) inline constexpr const char* Name = (Default);
+// NOLINTEND(bugprone-macro-parentheses)
 ZB_SETTINGS(ZB_DEFAULT_FLAG, ZB_DEFAULT_NUMBER, ZB_DEFAULT_COLOUR, ZB_DEFAULT_PLACE, ZB_DEFAULT_TEXT)
 #undef ZB_DEFAULT_FLAG
 #undef ZB_DEFAULT_NUMBER

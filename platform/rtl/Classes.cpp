@@ -1015,20 +1015,26 @@ TThread::TThread(bool CreateSuspended) {
 }
 
 TThread::~TThread() {
-    if (thread_.joinable()) {
-        if (!finished_) {
-            Terminate();
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                suspended_ = false;
-            }
-            resumed_.notify_all();
-            WaitFor();
-        }
+    try {
         if (thread_.joinable()) {
-            if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-            else thread_.join();
+            if (!finished_) {
+                Terminate();
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    suspended_ = false;
+                }
+                resumed_.notify_all();
+                WaitFor();
+            }
+            if (thread_.joinable()) {
+                if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+                else thread_.join();
+            }
         }
+    } catch (...) {
+        // A wait the system refused (a lock or a join): the thread is let go rather than the
+        // program ended from a destructor.
+        if (thread_.joinable()) thread_.detach();
     }
 }
 

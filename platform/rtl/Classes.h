@@ -437,7 +437,8 @@ public:
     };
     TLifeToken() = default;
     TLifeToken(const TLifeToken&) {}
-    TLifeToken& operator=(const TLifeToken&) { return *this; }
+    // Nothing is assigned: each object keeps the token of its own life.
+    TLifeToken& operator=(const TLifeToken&) { return *this; } // NOLINT(bugprone-unhandled-self-assignment)
     TGuard Guard() const { return TGuard(alive_); }
 private:
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

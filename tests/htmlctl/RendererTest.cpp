@@ -17,7 +17,7 @@ namespace {
 
 class Renderer : public Painting {
 protected:
-    THTMLDrawResult Draw(const AnsiString& text, TRect r = TRect(0, 0, 200, 100), THTMLDrawParams p = {}) {
+    THTMLDrawResult Draw(const AnsiString& text, TRect r = TRect(0, 0, 200, 100), const THTMLDrawParams& p = {}) {
         THTMLDrawResult res;
         HTMLDrawEx(c, text, r, p, res);
         return res;
