@@ -9,6 +9,8 @@ void AgentNotifySink::VisibleState(std::int32_t characterId, bool visible, std::
     if (!visible && characterId == CharacterId) Report(TAgentReport::Hidden);
 }
 
-void AgentNotifySink::Idle(std::int32_t, bool start) { Report(start ? TAgentReport::IdleStart : TAgentReport::IdleEnd); }
+void AgentNotifySink::Idle(std::int32_t, bool start) {
+    Report(start ? TAgentReport::IdleStart : TAgentReport::IdleEnd);
+}
 
 void AgentNotifySink::DblClick(std::int32_t, int, int) { Report(TAgentReport::DblClick); }

@@ -4,8 +4,8 @@
 
 #include "DueAlarms.h"
 #include "MMSystem.h"
-#include "Settings.h"
 #include "Resources.h"
+#include "Settings.h"
 #include "ShellApi.h"
 #include "TextEncoding.h"
 #include "Trace.h"

@@ -77,9 +77,10 @@ TAufgaben::TAufgaben(TComponent* AOwner) : TForm(AOwner) {
         int width;
         TAlignment alignment;
     };
-    for (const Col& c : {Col{tdComplete, "Ok", 25, taCenter}, Col{tdSubject, "Betreff", 200, taLeftJustify},
-                         Col{tdCompletionDate, "Fertigstellung", 100, taLeftJustify},
-                         Col{tdPriority, "Priorität", 30, taLeftJustify}, Col{tdStatus, "Status", 100, taLeftJustify}}) {
+    for (const Col& c :
+         {Col{tdComplete, "Ok", 25, taCenter}, Col{tdSubject, "Betreff", 200, taLeftJustify},
+          Col{tdCompletionDate, "Fertigstellung", 100, taLeftJustify}, Col{tdPriority, "Priorität", 30, taLeftJustify},
+          Col{tdStatus, "Status", 100, taLeftJustify}}) {
         TTodoColumnItem* col = DBTodoList1->AddColumn(c.data, c.caption);
         col->SetWidth(c.width);
         col->SetAlignment(c.alignment);
@@ -262,8 +263,7 @@ void TAufgaben::DBTodoList1ItemSelect(TObject*, TTodoItem* ATodoItem) {
     // A task past its time is overdue, even by less than a day.
     if (left >= 0)
         ShowStatus("Verbleibende Tage für diese Aufgabe: " + std::to_string(static_cast<long long>(std::trunc(left))));
-    else
-        ShowStatus("Achtung, die selektierte Aufgabe ist überfällig");
+    else ShowStatus("Achtung, die selektierte Aufgabe ist überfällig");
 }
 
 void TAufgaben::EinfuegbuttonClick(TObject*) {

@@ -10,8 +10,8 @@
 #include "ADODB.h"
 #include "Buttons.h"
 #include "ExtCtrls.h"
-#include "Forms.h"
 #include "FormSize.h"
+#include "Forms.h"
 #include "HTMLStatusBar.h"
 
 class TDBTodoList;

@@ -79,7 +79,9 @@ TFehlerMeldung::TFehlerMeldung(TComponent* AOwner, const Layout& L) : TForm(AOwn
     TStringList text;
     text.Add(L.Text);
     HTMLabel1->SetHTMLText(&text);
-    HTMLabel1->OnAnchorClick = [this](TObject* Sender, const AnsiString& Anchor) { HTMLabel1AnchorClick(Sender, Anchor); };
+    HTMLabel1->OnAnchorClick = [this](TObject* Sender, const AnsiString& Anchor) {
+        HTMLabel1AnchorClick(Sender, Anchor);
+    };
 
     Image1 = new TImage(this);
     Image1->SetParent(this);
@@ -102,7 +104,13 @@ void TFehlerMeldung::OpenLink(const AnsiString& Url) {
 }
 
 TFehlerMeldungAGENT::TFehlerMeldungAGENT(TComponent* AOwner)
-    : TFehlerMeldung(AOwner, {"MS Agent nicht installiert!", 363, 177, false, {2, 24, 353, 57}, 144, 104,
+    : TFehlerMeldung(AOwner, {"MS Agent nicht installiert!",
+                              363,
+                              177,
+                              false,
+                              {2, 24, 353, 57},
+                              144,
+                              104,
                               "<B><P align=\"center\"><FONT face=\"Tahoma\">Leider ist der Figuren-Server (die Agent "
                               "Technologie) bei Ihnen nicht installiert. Das Programm kann deshalb nicht ausgeführt "
                               "werden. Um den Figuren-Server auf ihrem System zu installieren folgen Sie bitte <A "
@@ -112,7 +120,13 @@ TFehlerMeldungAGENT::TFehlerMeldungAGENT(TComponent* AOwner)
 void TFehlerMeldungAGENT::HTMLabel1AnchorClick(TObject*, const AnsiString&) { OpenLink(CharacterPage()); }
 
 TFehlerMeldungSAPI::TFehlerMeldungSAPI(TComponent* AOwner)
-    : TFehlerMeldung(AOwner, {"SAPI nicht installiert!", 373, 144, true, {8, 32, 353, 57}, 152, 104,
+    : TFehlerMeldung(AOwner, {"SAPI nicht installiert!",
+                              373,
+                              144,
+                              true,
+                              {8, 32, 353, 57},
+                              152,
+                              104,
                               "<B><P align=\"center\"><FONT face=\"Tahoma\">Leider ist die Sprachausgabe espeak-ng "
                               "nicht installiert. Das Programm kann deshalb nicht ausgeführt werden. Um espeak-ng auf "
                               "ihrem System zu installieren, folgen Sie bitte <A href=\"SAPIINSTALL\">diesem "
@@ -121,7 +135,13 @@ TFehlerMeldungSAPI::TFehlerMeldungSAPI(TComponent* AOwner)
 void TFehlerMeldungSAPI::HTMLabel1AnchorClick(TObject*, const AnsiString&) { OpenLink(SpeechPackagePage); }
 
 TFehlerMeldungTTS::TFehlerMeldungTTS(TComponent* AOwner)
-    : TFehlerMeldung(AOwner, {"TTS nicht installiert!", 359, 172, false, {-2, 24, 353, 81}, 136, 104,
+    : TFehlerMeldung(AOwner, {"TTS nicht installiert!",
+                              359,
+                              172,
+                              false,
+                              {-2, 24, 353, 81},
+                              136,
+                              104,
                               "<B><P align=\"center\"><IMG src=\"speak\"><FONT face=\"Tahoma\">Leider ist auf Ihrem "
                               "System keine TextToSpeech Engine installiert. Das Programm kann deshalb nicht "
                               "ausgeführt werden. Um mindestens eine TTS auf Ihrem System zu installieren, folgen Sie "
@@ -138,7 +158,12 @@ void TFehlerMeldungTTS::HTMLabel1AnchorClick(TObject*, const AnsiString& Anchor)
 }
 
 TFehlerMeldungAGENTS::TFehlerMeldungAGENTS(TComponent* AOwner)
-    : TFehlerMeldung(AOwner, {"mindestens eine Figur muß installiert sein.", 379, 171, false, {8, 16, 353, 73}, 152,
+    : TFehlerMeldung(AOwner, {"mindestens eine Figur muß installiert sein.",
+                              379,
+                              171,
+                              false,
+                              {8, 16, 353, 73},
+                              152,
                               104,
                               "<B><P align=\"center\"><FONT face=\"Tahoma\">Leider sind auf Ihrem System keine "
                               "Agenten (Figuren) im Ordner \"Figuren\" des Programms installiert. Das Programm kann "
@@ -154,7 +179,8 @@ void GetFileList(const AnsiString& Folder, const AnsiString& Mask, TStrings* Lis
     if (!List || Folder.empty() || Mask.empty()) return;
     try {
         SysUtils::TSearchRec found;
-        for (int result = SysUtils::FindFirst(SysUtils::IncludeTrailingPathDelimiter(Folder) + Mask, SysUtils::faAnyFile, found);
+        for (int result =
+                 SysUtils::FindFirst(SysUtils::IncludeTrailingPathDelimiter(Folder) + Mask, SysUtils::faAnyFile, found);
              result == 0; result = SysUtils::FindNext(found))
             List->Add(StripExtensions ? SysUtils::ChangeFileExt(found.Name, "") : found.Name);
         SysUtils::FindClose(found);

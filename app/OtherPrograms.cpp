@@ -96,15 +96,15 @@ void TOtherPrograms::SendBirthdayMail(const AnsiString& Address) {
     // The text the settings dialog shows, also for a text never saved or saved empty.
     const TSettingsValue settings = TSettings::Program().Current();
     const AnsiString body = settings.WasRead("Body") || settings.IsAbsent("Body")
-                                ? settings.Body : AnsiString("... und alles Gute zum Geburtstag");
+                                ? settings.Body
+                                : AnsiString("... und alles Gute zum Geburtstag");
     // A contact without an address gets no empty mail.
     if (SysUtils::Trim(Address).empty()) {
         log_("BM_Keine_EMailAdresse");
         return;
     }
     try {
-        const AnsiString url =
-            "mailto:" + MailPart(Address) + "?subject=Herzlichen Glückwunsch&body=" + MailPart(body);
+        const AnsiString url = "mailto:" + MailPart(Address) + "?subject=Herzlichen Glückwunsch&body=" + MailPart(body);
         ShellExecute(window_(), "open", url.c_str(), nullptr, nullptr, SW_SHOW);
     } catch (const std::exception& e) {
         // The greeting is offered again at the next day's first build; the calendar carries on.

@@ -499,7 +499,8 @@ void TProgram::ReadCachedSettings() {
 void TProgram::ApplySettings(const TSettingsValue& Settings, bool All) {
     const TSettingsValue& was = appliedSettings_;
     if (All || Settings.MailonBirthday != was.MailonBirthday) mailOnBirthday_ = Settings.MailonBirthday;
-    if (All || Settings.CharacterSayTime != was.CharacterSayTime) character_->SayTimeEnabled = Settings.CharacterSayTime;
+    if (All || Settings.CharacterSayTime != was.CharacterSayTime)
+        character_->SayTimeEnabled = Settings.CharacterSayTime;
     if (All || Settings.CharacterSayTimeAll != was.CharacterSayTimeAll)
         character_->SayTimeInterval = Settings.CharacterSayTimeAll;
     if (All || Settings.TransparenzOnActiveWindow != was.TransparenzOnActiveWindow)

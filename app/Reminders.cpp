@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Alarms.h"
 #include "AlarmSummary.h"
+#include "Alarms.h"
 #include "Classes.h"
 #include "ShowAlarm.h"
 #include "SysUtils.h"
@@ -126,7 +126,8 @@ void TReminders::ShowWaiting() {
                 for (const Waiting& w : waiting_) {
                     // One line each, whatever breaks a subject holds.
                     AnsiString subject = w.Due.Subject.Value();
-                    std::replace_if(subject.begin(), subject.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                    std::replace_if(
+                        subject.begin(), subject.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
                     lines.push_back(SysUtils::FormatDateTime("dd.mm.yyyy hh:nn", w.Due.Start) + "  " + subject);
                 }
                 return lines;
@@ -135,8 +136,8 @@ void TReminders::ShowWaiting() {
     } catch (const std::exception& e) {
         // The waiting alarms still come, each when a popup is closed.
         summary_.reset();
-        log_("Erinnerungen: die Zahl der wartenden (" + std::to_string(waiting_.size()) + ") nicht gezeigt: " +
-             e.what() + "\n");
+        log_("Erinnerungen: die Zahl der wartenden (" + std::to_string(waiting_.size()) +
+             ") nicht gezeigt: " + e.what() + "\n");
     }
 }
 

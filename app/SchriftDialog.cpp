@@ -91,10 +91,11 @@ const char* const PageFallbackFamily = "DejaVu Sans";
 // it has the name's metrics; the classes of such families, 0 for any other.
 int MetricClass(const AnsiString& Family) {
     static const std::pair<const char*, int> classes[] = {
-        {"arial", 1}, {"arimo", 1}, {"liberation sans", 1},
-        {"times new roman", 2}, {"tinos", 2}, {"liberation serif", 2},
-        {"courier new", 3}, {"cousine", 3}, {"liberation mono", 3},
-        {"cambria", 4}, {"caladea", 4}, {"calibri", 5}, {"carlito", 5}, {"symbol", 6}, {"symbol neu", 6}};
+        {"arial", 1},           {"arimo", 1},   {"liberation sans", 1},
+        {"times new roman", 2}, {"tinos", 2},   {"liberation serif", 2},
+        {"courier new", 3},     {"cousine", 3}, {"liberation mono", 3},
+        {"cambria", 4},         {"caladea", 4}, {"calibri", 5},
+        {"carlito", 5},         {"symbol", 6},  {"symbol neu", 6}};
     const AnsiString name = SysUtils::AnsiLowerCase(SysUtils::Trim(Family));
     for (const auto& [family, kind] : classes)
         if (name == family) return kind;
@@ -141,9 +142,7 @@ void TSchriftDialog::SetChosenFont(const AnsiString& Name, int Size, TColor Colo
     ShowSample();
 }
 
-AnsiString TSchriftDialog::ChosenName() const {
-    return FontName->Text() == shownName_ ? givenName_ : FontName->Text();
-}
+AnsiString TSchriftDialog::ChosenName() const { return FontName->Text() == shownName_ ? givenName_ : FontName->Text(); }
 
 // The list follows the name: the family of that name, whatever its case, is selected and scrolled to.
 void TSchriftDialog::SelectFamily(const AnsiString& Name) {
@@ -164,4 +163,3 @@ void TSchriftDialog::ShowSample() {
     if (Unterstrichen->Checked()) style << fsUnderline;
     Sample->Font()->SetStyle(style);
 }
-

@@ -10,9 +10,11 @@ public:
     int Position() const { return position_; }
     void SetPosition(int Value);
     TNotifyEvent OnChange;
+
 protected:
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
 private:
     static constexpr int Margin = 6;
     int position_ = 0;

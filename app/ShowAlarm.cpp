@@ -15,7 +15,10 @@ constexpr int LastAttentionTick = 20, AttentionTick = 15;
 
 ShowAlarm::ShowAlarm(const DueAlarm& Due, IReminderCharacter& Character, int& AttentionTicks,
                      std::function<void(const AnsiString&)> Log, std::function<void(ShowAlarm*)> Closed)
-    : character_(Character), attentionTicks_(AttentionTicks), log_(std::move(Log)), onClosed_(std::move(Closed)),
+    : character_(Character),
+      attentionTicks_(AttentionTicks),
+      log_(std::move(Log)),
+      onClosed_(std::move(Closed)),
       html_(std::make_unique<TStringList>()) {
     const AnsiString subject = TextEncoding::CutChars(Due.Subject.Value(), Alarms::SubjectChars);
     try {

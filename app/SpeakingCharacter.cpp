@@ -6,15 +6,15 @@
 
 #include "Clipbrd.h"
 #include "Dialogs.h"
-#include "IniFiles.h"
 #include "Forms.h"
+#include "IniFiles.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "ShellApi.h"
-#include "TextEncoding.h"
-#include "Trace.h"
 #include "SpeakingCharacter.h"
 #include "SpeechComponentCheck.h"
+#include "TextEncoding.h"
+#include "Trace.h"
 
 namespace {
 
@@ -119,7 +119,8 @@ bool TSpeakingCharacter::Start(int X, int Y, bool Show) {
     Trace::Step("character loaded");
     if (AgentCharacter->SetLanguageID(7) < 0) owner_.WriteDebugLog("SetTTSModeID=>Fehler");
     const AnsiString voice = TSettings::Program().Current().AgentVoiceModeID;
-    if (!voice.empty() && AgentCharacter->SetTTSModeID("{" + voice + "}") < 0) owner_.WriteDebugLog("SetTTSModeID=>Fehler");
+    if (!voice.empty() && AgentCharacter->SetTTSModeID("{" + voice + "}") < 0)
+        owner_.WriteDebugLog("SetTTSModeID=>Fehler");
     int w = 0, h = 0;
     AgentCharacter->GetOriginalSize(w, h);
     if (zoom) {
@@ -173,8 +174,8 @@ void TSpeakingCharacter::SavePosition() {
     // A character its server no longer knows has no place to keep.
     if (AgentCharacter->GetPosition(left, top) < 0) return;
     TSettings& settings = TSettings::Program();
-    if (settings.Current().KeyFound &&
-        !(settings.Write(&TSettingsValue::AgentLastPositionX, left) && settings.Write(&TSettingsValue::AgentLastPositionY, top)))
+    if (settings.Current().KeyFound && !(settings.Write(&TSettingsValue::AgentLastPositionX, left) &&
+                                         settings.Write(&TSettingsValue::AgentLastPositionY, top)))
         owner_.WriteDebugLog("Die Position der Figur kann nicht gespeichert werden.");
 }
 
@@ -269,14 +270,14 @@ bool TSpeakingCharacter::ShowIfLoaded() {
 
 // ---- speaking ---------------------------------------------------------------------------------------------
 void TSpeakingCharacter::Say(const AnsiString& Text, bool Think, bool StartAnimation, bool EndAnimation, bool NoWait,
-                   bool NoAnimations) {
+                             bool NoAnimations) {
     AgentIdleTicks = 0;
     if (!AgentLoaded || !AgentCharacter) return;
     if (StartAnimation && !NoAnimations) Play("Read");
     if (!NoAnimations) Play("ReadContinued");
     if (!AgentCharacter) return;
-    const bool queued = (Think ? AgentCharacter->Think(Text, AgentRequestId)
-                               : AgentCharacter->Speak(Text, "", AgentRequestId)) >= 0;
+    const bool queued =
+        (Think ? AgentCharacter->Think(Text, AgentRequestId) : AgentCharacter->Speak(Text, "", AgentRequestId)) >= 0;
     if (queued) {
         // The character is busy from this request on, until its server reports that it rests: an idle
         // report of earlier speech must not end the wait for this one. Should the server never report,
@@ -375,7 +376,8 @@ void TSpeakingCharacter::SayTime() {
         text = "Es ist schon ziemlich spät geworden, es ist <TIME>";
     }
     Play("GestureDown");
-    text = SysUtils::StringReplace(text, "<TIME>", SysUtils::FormatDateTime("hh:mm 'Uhr'", now), SysUtils::rfReplaceAll);
+    text =
+        SysUtils::StringReplace(text, "<TIME>", SysUtils::FormatDateTime("hh:mm 'Uhr'", now), SysUtils::rfReplaceAll);
     if (!text.empty()) SayWithoutWaiting(text, false, false);
 }
 
@@ -384,8 +386,8 @@ void TSpeakingCharacter::SaySayings() {
     // tick skipped are caught up, though only the last few: a saying is for its moment, not hours later.
     const long long current = std::llround(double(SysUtils::Now()) * 86400000.0) / 60000;
     if (current == lastSayingMinute_) return;
-    const bool recent = lastSayingMinute_ >= 0 && current > lastSayingMinute_ &&
-                        current - lastSayingMinute_ <= SayingCatchUpMinutes;
+    const bool recent =
+        lastSayingMinute_ >= 0 && current > lastSayingMinute_ && current - lastSayingMinute_ <= SayingCatchUpMinutes;
     const long long first = recent ? lastSayingMinute_ + 1 : current;
     // A clock set back a little waits until it has caught up, so no minute is said twice.
     if (lastSayingMinute_ >= 0 && current < lastSayingMinute_ && lastSayingMinute_ - current <= SayingCatchUpMinutes)
@@ -469,9 +471,8 @@ void TSpeakingCharacter::ReadClipboard(TMenuItem* Item) {
         const AnsiString text = Clipboard()->AsText();
         if (text.empty())
             Say("Hmmm,ich soll die Zwischenablage vorlesen? Ich habe dort aber leider keinen Text gefunden!", false,
-                  true, true, false, false);
-        else
-            SayLongText(text);
+                true, true, false, false);
+        else SayLongText(text);
     }
     Play("ReadReturn");
 }

@@ -64,7 +64,7 @@ public:
     // Starts the character where it stood and notes whether it runs.
     bool Load(bool Show = true) { return AgentLoaded = Start(0, 0, Show); }
     virtual void Say(const AnsiString& Text, bool Think, bool StartAnimation, bool EndAnimation, bool NoWait,
-             bool NoAnimations);
+                     bool NoAnimations);
     // Speaks without waiting for the end: the character's server queues the speech. Every text
     // queued, waited for or not, keeps the idle count from hiding or putting away the character
     // until its server reports that it has said all.
@@ -102,9 +102,7 @@ public:
     // Takes what the server reports of the character (its sink hands it over).
     void HandleReport(TAgentReport Report);
     // Speech queued is still being said.
-    bool SpeechBusy() const {
-        return AgentLoaded && !AgentIdle && std::chrono::steady_clock::now() < speechBusyUntil_;
-    }
+    bool SpeechBusy() const { return AgentLoaded && !AgentIdle && std::chrono::steady_clock::now() < speechBusyUntil_; }
 
 private:
     ICharacterOwner& owner_;

@@ -26,27 +26,26 @@ AnsiString WithDelimiter(const AnsiString& s) {
     return s.empty() || EndsWithDelimiter(s) ? s : s + SysUtils::PathDelim;
 }
 
-bool HoldsDatabase(const AnsiString& folder) {
-    return !folder.empty() && SysUtils::FileExists(folder + DatabaseFile);
-}
+bool HoldsDatabase(const AnsiString& folder) { return !folder.empty() && SysUtils::FileExists(folder + DatabaseFile); }
 
 // What stands under the database's name when it is no file ("" for a file, or for nothing there:
 // a link to nowhere is a folder not mounted yet, say).
 AnsiString WhatInsteadOfTheFile(const AnsiString& folder) {
     if (folder.empty()) return "";
     const AnsiString path = SysUtils::ResolvePath(folder + DatabaseFile);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
-    AnsiString what = S_ISDIR(st.st_mode)    ? "ein Ordner"
-                      : S_ISFIFO(st.st_mode) ? "eine Pipe (FIFO)"
-                      : S_ISSOCK(st.st_mode) ? "ein Socket"
+    AnsiString what = S_ISDIR(st.st_mode)                          ? "ein Ordner"
+                      : S_ISFIFO(st.st_mode)                       ? "eine Pipe (FIFO)"
+                      : S_ISSOCK(st.st_mode)                       ? "ein Socket"
                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "ein Gerät"
                                                                    : "keine gewöhnliche Datei";
-    struct stat link{};
+    struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char target[4096];
         const ssize_t n = ::readlink(path.c_str(), target, sizeof(target) - 1);
-        what = "ein Verweis auf " + what + (n > 0 ? " (\"" + AnsiString(target, static_cast<std::size_t>(n)) + "\")" : "");
+        what =
+            "ein Verweis auf " + what + (n > 0 ? " (\"" + AnsiString(target, static_cast<std::size_t>(n)) + "\")" : "");
     }
     return "Die Datenbank \"" + path + "\" ist keine Datei, sondern " + what + ".";
 }
@@ -82,9 +81,14 @@ AnsiString ZorbelinConnectionString(const AnsiString& Folder) {
            "Jet OLEDB:SFP=False";
 }
 
-TStartup::TStartup(TForm& Window, IStartSteps& Parts, TADOConnection* Connection, TDayClock& Clock,
-                   TWindowFrame& Frame, const AnsiString& ExeDir, TSplashScreen*& Splash)
-    : SplashScreen(Splash), window_(Window), parts_(Parts), connection_(Connection), clock_(Clock), frame_(Frame),
+TStartup::TStartup(TForm& Window, IStartSteps& Parts, TADOConnection* Connection, TDayClock& Clock, TWindowFrame& Frame,
+                   const AnsiString& ExeDir, TSplashScreen*& Splash)
+    : SplashScreen(Splash),
+      window_(Window),
+      parts_(Parts),
+      connection_(Connection),
+      clock_(Clock),
+      frame_(Frame),
       exeDir_(ExeDir) {}
 
 void TStartup::Run() {
@@ -148,8 +152,7 @@ void TStartup::Run() {
     clock_.Timer1->SetEnabled(true);
     if (SplashScreen) SetSplashStatus("Tarvolin erzeugen");
     frame_.SetFrameVisible(false);
-    SetWindowPos(handle, HWND_BOTTOM, window_.Left(), window_.Top(), window_.Width(), window_.Height(),
-                 SWP_NOACTIVATE);
+    SetWindowPos(handle, HWND_BOTTOM, window_.Left(), window_.Top(), window_.Width(), window_.Height(), SWP_NOACTIVATE);
     Application->ProcessMessages();
     frame_.ApplyWindowAlpha();
     frame_.ReadTopPlacement();
@@ -174,8 +177,7 @@ bool TStartup::ConnectDatabase(const AnsiString& Path) {
         // Without a folder that holds the database there is nothing to connect to; a file of that
         // name in some other folder must not be taken instead. A folder that failed once is not
         // tried again: the user has been told why.
-        if (databaseFolder_.empty() || std::find(failed.begin(), failed.end(), databaseFolder_) != failed.end())
-            break;
+        if (databaseFolder_.empty() || std::find(failed.begin(), failed.end(), databaseFolder_) != failed.end()) break;
         if (SplashScreen && failed.empty()) SetSplashStatus("Datenbank öffnen");
         auto cannotOpen = [&](const AnsiString& cause, const AnsiString& detail) {
             parts_.WriteDebugLog(AnsiString(kNoConnection) + ": " + cause + detail + "\n");
@@ -201,10 +203,11 @@ bool TStartup::ConnectDatabase(const AnsiString& Path) {
         // writes nothing there, and that is no error worth telling the user.
         if (connection_->ReadOnly())
             parts_.WriteDebugLog("Die Datenbank \"" + connection_->FileName() +
-                          "\" kann nicht geändert werden; sie wird nur gelesen.\n");
+                                 "\" kann nicht geändert werden; sie wird nur gelesen.\n");
         // Only a folder whose database opened is remembered.
         if (storedStayedAway && tookSample_) {
-            parts_.WriteDebugLog("Die Beispieldatenbank wird nur für diesen Start benutzt; DBPATH bleibt, wie es war.\n");
+            parts_.WriteDebugLog(
+                "Die Beispieldatenbank wird nur für diesen Start benutzt; DBPATH bleibt, wie es war.\n");
         } else {
             try {
                 TRegistry reg;
@@ -261,7 +264,8 @@ bool TStartup::ConnectWaitingForLock() {
                 waiting = true;
                 if (SplashScreen) SetSplashStatus(kWaitingForLock);
                 parts_.WriteDebugLog("Die Datenbank \"" + databaseFolder_ + DatabaseFile +
-                              "\" ist von einem anderen Programm gesperrt; der Start wartet. [" + FailureDetail(e) + "]\n");
+                                     "\" ist von einem anderen Programm gesperrt; der Start wartet. [" +
+                                     FailureDetail(e) + "]\n");
                 Trace::Step("database wait");
             }
         }
@@ -349,4 +353,3 @@ void TStartup::WaitForBlankDocument() {
     // Without a page there is nothing to wait for: the greeting comes all the same.
     if (!parts_.BlankDocumentShown()) parts_.GreetWhenShown();
 }
-

@@ -8,8 +8,8 @@
 
 #include "ADODB.h"
 #include "Forms.h"
-#include "SysUtils.h"
 #include "StartSteps.h"
+#include "SysUtils.h"
 #include "WebBrowser.h"
 
 class TDayClock;
@@ -29,8 +29,8 @@ public:
     // start sets going; the database is opened on Connection; the clock's minute rests while the
     // start waits or asks; Frame places the window and hides its frame. ExeDir is the program
     // folder (with its delimiter). Splash is the window's start-up splash while it has one.
-    TStartup(TForm& Window, IStartSteps& Parts, TADOConnection* Connection, TDayClock& Clock,
-             TWindowFrame& Frame, const AnsiString& ExeDir, TSplashScreen*& Splash);
+    TStartup(TForm& Window, IStartSteps& Parts, TADOConnection* Connection, TDayClock& Clock, TWindowFrame& Frame,
+             const AnsiString& ExeDir, TSplashScreen*& Splash);
     TStartup(const TStartup&) = delete;
     TStartup& operator=(const TStartup&) = delete;
 

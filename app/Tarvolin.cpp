@@ -2,12 +2,12 @@
 
 #include "AgentServer.h"
 #include "Forms.h"
+#include "Program.h"
 #include "ProgramName.h"
 #include "SessionMessages.h"
 #include "Splash1.h"
 #include "SysUtils.h"
 #include "Trace.h"
-#include "Program.h"
 #include "WebBrowser.h"
 #include "WinApi.h"
 
@@ -50,12 +50,12 @@ int TarvolinMain(int argc, char** argv) {
     // one does not run.
     if (!instance && !redraw) {
         std::string why = SessionFolderProblem();
-        MessageBox(nullptr,
-                   ("Tarvolin kann nicht feststellen, ob es schon läuft: ein anderer Benutzer belegt die Sperre \"" +
-                    std::string(TarvolinInstanceName) + "\"." + (why.empty() ? "" : " " + why) +
-                    "\nTarvolin wird beendet.")
-                       .c_str(),
-                   nullptr, MB_OK);
+        MessageBox(
+            nullptr,
+            ("Tarvolin kann nicht feststellen, ob es schon läuft: ein anderer Benutzer belegt die Sperre \"" +
+             std::string(TarvolinInstanceName) + "\"." + (why.empty() ? "" : " " + why) + "\nTarvolin wird beendet.")
+                .c_str(),
+            nullptr, MB_OK);
         return 1;
     }
 

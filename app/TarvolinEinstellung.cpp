@@ -89,7 +89,8 @@ void PaintCaptionGlyph(TdxfPictureButton* Button, const char* Caption, int Width
     Button->SetGlyph(&glyph);
 }
 
-TSettingsSlider* Slider(TWinControl* parent, const char* name, int l, int t, int min, int max, int freq, int pos, int w = 150) {
+TSettingsSlider* Slider(TWinControl* parent, const char* name, int l, int t, int min, int max, int freq, int pos,
+                        int w = 150) {
     TSettingsSlider* s = Named<TSettingsSlider>(parent, name, l, t, w, 24);
     s->Min = min;
     s->Max = max;
@@ -189,8 +190,8 @@ void TEinstellungen::BuildViewTab() {
     AddLabel(GroupBoxAnsicht, 12, 84, "Design:");
     ComboBoxDesign = Named<TAdvComboBox>(GroupBoxAnsicht, "ComboBoxDesign", 120, 80, 188, 21);
     ComboBoxDesign->SetStyle(csDropDownList);
-    CheckBoxTermineVorDatumZeigen = Check(GroupBoxAnsicht, "CheckBoxTermineVorDatumZeigen", 12, 116, 296,
-                                          "Termine vor aktuellem Datum anzeigen");
+    CheckBoxTermineVorDatumZeigen =
+        Check(GroupBoxAnsicht, "CheckBoxTermineVorDatumZeigen", 12, 116, 296, "Termine vor aktuellem Datum anzeigen");
     CheckBoxshowFullWeeksInMonthView = Check(GroupBoxAnsicht, "CheckBoxshowFullWeeksInMonthView", 12, 142, 296,
                                              "Volle Wochen in der Monatsansicht zeigen ");
     auto shape = [this](const char* name, int top, const char* label) {
@@ -209,20 +210,24 @@ void TEinstellungen::BuildViewTab() {
 
     // the untitled group beside it: window, start and birthday mail
     GroupBoxFenster = Named<TdxfGroupBox>(TabAnsicht, "GroupBoxFenster", 332, 6, 318, 372);
-    Transparenzmode = Check(GroupBoxFenster, "Transparenzmode", 10, 16, 300, "Transparenz nur bei aktivem Fenster ändern");
+    Transparenzmode =
+        Check(GroupBoxFenster, "Transparenzmode", 10, 16, 300, "Transparenz nur bei aktivem Fenster ändern");
     Transparenzmode->SetChecked(true);
     AddLabel(GroupBoxFenster, 12, 50, "Min:");
-    Transparenz1 = Slider(GroupBoxFenster, "Transparenz1", 56, 44, SettingRange("Alpha").Min, SettingRange("Alpha").Max, 5, 100, 250);
-    AddLabel(GroupBoxFenster, 12, 80, "Max:");
-    Transparenz2 = Slider(GroupBoxFenster, "Transparenz2", 56, 74, SettingRange("AlphaAktive").Min, SettingRange("AlphaAktive").Max,
+    Transparenz1 = Slider(GroupBoxFenster, "Transparenz1", 56, 44, SettingRange("Alpha").Min, SettingRange("Alpha").Max,
                           5, 100, 250);
+    AddLabel(GroupBoxFenster, 12, 80, "Max:");
+    Transparenz2 = Slider(GroupBoxFenster, "Transparenz2", 56, 74, SettingRange("AlphaAktive").Min,
+                          SettingRange("AlphaAktive").Max, 5, 100, 250);
     AddLabel(GroupBoxFenster, 56, 100, "transparent");
     AddRightLabel(GroupBoxFenster, 56 + 250, 100, "undurchsichtig");
     dxfCheckBox1 = Check(GroupBoxFenster, "dxfCheckBox1", 10, 130, 300, "Programm verzögert starten");
-    Verzoegerung = Slider(GroupBoxFenster, "Verzoegerung", 56, 154, SettingRange("Delay").Min, SettingRange("Delay").Max, 5, 0, 250);
+    Verzoegerung = Slider(GroupBoxFenster, "Verzoegerung", 56, 154, SettingRange("Delay").Min,
+                          SettingRange("Delay").Max, 5, 0, 250);
     AddLabel(GroupBoxFenster, 56, 180, "0 sec.");
     AddRightLabel(GroupBoxFenster, 56 + 250, 180, "60 sec.");
-    CheckBoxGeburtstagseMail = Check(GroupBoxFenster, "CheckBoxGeburtstagseMail", 10, 212, 300, "eMail am Geburtstag versenden ");
+    CheckBoxGeburtstagseMail =
+        Check(GroupBoxFenster, "CheckBoxGeburtstagseMail", 10, 212, 300, "eMail am Geburtstag versenden ");
     AdvEdit1 = Named<TAdvEdit>(GroupBoxFenster, "AdvEdit1", 12, 258, 294, 21);
     AdvEdit1->SetLabelCaption("Text für Geburtstags-eMail:");
     AdvEdit1->SetLabelPosition(lpTopLeft);
@@ -240,7 +245,8 @@ void TEinstellungen::BuildAgentTab() {
     // tab of the speaking character
     CheckBoxAgentUsed = Check(TabAgent, "CheckBoxAgentUsed", 10, 8, 300, "Microsoft® Agent benutzen");
     GroupBoxAgent = Named<TdxfGroupBox>(TabAgent, "GroupBoxAgent", 6, 32, 644, 346, "Microsoft® Agent ");
-    CheckBoxAgentSayTime = Check(GroupBoxAgent, "CheckBoxAgentSayTime", 10, 26, 260, "Microsoft® Agent sagt Zeit an , alle:");
+    CheckBoxAgentSayTime =
+        Check(GroupBoxAgent, "CheckBoxAgentSayTime", 10, 26, 260, "Microsoft® Agent sagt Zeit an , alle:");
     SagZeitEdit = Named<TAdvEdit>(GroupBoxAgent, "SagZeitEdit", 280, 24, 34, 21);
     SagZeitEdit->SetReadOnly(true);
     UpDown1 = Named<TAdvSpinButton>(GroupBoxAgent, "UpDown1", 314, 24, 15, 21);
@@ -320,12 +326,16 @@ void TEinstellungen::ConnectHandlers() {
             VoicesChange(Voices);
         }
     };
-    SPAgentTime->OnValueValidate = [this](TObject* s, const AnsiString& v, bool& ok) { SPAgentTimeValueValidate(s, v, ok); };
+    SPAgentTime->OnValueValidate = [this](TObject* s, const AnsiString& v, bool& ok) {
+        SPAgentTimeValueValidate(s, v, ok);
+    };
     SPAgentTime->SetShowError(true);
     Ok->OnClick = bind(&TEinstellungen::OkClick);
     dxfPictureButton8->OnClick = bind(&TEinstellungen::dxfPictureButton8Click);
     for (TPanel* shape : {btnColor1, btnColor3, btnColor4})
-        shape->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState st, int x, int y) { btnColor1MouseUp(s, b, st, x, y); };
+        shape->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState st, int x, int y) {
+            btnColor1MouseUp(s, b, st, x, y);
+        };
     TabControl1->OnChanging = [this](TObject* s, bool& allow) { TabControl1Changing(s, allow); };
     TabControl1->OnChange = bind(&TEinstellungen::TabControl1Change);
     Memo->OnClick = bind(&TEinstellungen::MemoClick);
@@ -440,19 +450,25 @@ void TEinstellungen::ListStoredValues() {
     storedValues_ = {
         {.Control = AdvEdit1, .TextField = &TSettingsValue::Body, .Rebuild = true},
         {.Control = CheckBoxGeburtstagseMail, .FlagField = &TSettingsValue::MailonBirthday, .Rebuild = true},
-        {.Control = CheckBoxshowFullWeeksInMonthView, .FlagField = &TSettingsValue::showFullWeeksInMonthView, .Rebuild = true},
+        {.Control = CheckBoxshowFullWeeksInMonthView,
+         .FlagField = &TSettingsValue::showFullWeeksInMonthView,
+         .Rebuild = true},
         // A loaded character shows the new size at once (two thirds of its own size when zoomed).
-        {.Control = TrackBar2, .FlagField = &TSettingsValue::AgentZoom, .StoreDefault = true,
+        {.Control = TrackBar2,
+         .FlagField = &TSettingsValue::AgentZoom,
+         .StoreDefault = true,
          .Then =
              [this] {
                  const bool zoom = NumberShown(TrackBar2, true) != 0;
                  if (auto character = agent_.Character()) {
                      int w = 0, h = 0;
-                     if (character->GetOriginalSize(w, h) >= 0) character->SetSize(zoom ? w * 2 / 3 : w, zoom ? h * 2 / 3 : h);
+                     if (character->GetOriginalSize(w, h) >= 0)
+                         character->SetSize(zoom ? w * 2 / 3 : w, zoom ? h * 2 / 3 : h);
                  }
              }},
         {.Control = TageEdit, .NumberField = &TSettingsValue::xTage, .Rebuild = true},
-        {.Control = CheckBoxAgentUsed, .FlagField = &TSettingsValue::CharacterUsed,
+        {.Control = CheckBoxAgentUsed,
+         .FlagField = &TSettingsValue::CharacterUsed,
          .Follows =
              [this] {
                  const bool on = CheckBoxAgentUsed->Checked();
@@ -460,31 +476,39 @@ void TEinstellungen::ListStoredValues() {
                  for (int i = 0; i < GroupBoxAgent->ControlCount(); ++i) GroupBoxAgent->Controls(i)->SetEnabled(on);
              }},
         {.Control = CheckBoxAgentSayTime, .FlagField = &TSettingsValue::CharacterSayTime},
-        {.Control = CheckBoxTermineVorDatumZeigen, .FlagField = &TSettingsValue::vorHeute,
-         .Rebuild = true},
+        {.Control = CheckBoxTermineVorDatumZeigen, .FlagField = &TSettingsValue::vorHeute, .Rebuild = true},
         // A transparent day shows as the dialog's face; the colour comes back when the dialog opens again.
-        {.Control = CheckBoxTransp1, .FlagField = &TSettingsValue::BackgroundColorDaysTransparent,
-         .Rebuild = true, .StoredWith = CheckBoxTransp3, .Then = transparent(CheckBoxTransp1, btnColor1)},
-        {.Control = CheckBoxTransp3, .FlagField = &TSettingsValue::BackgroundColorTodayTransparent,
-         .Rebuild = true, .StoredWith = CheckBoxTransp1, .Then = transparent(CheckBoxTransp3, btnColor3)},
+        {.Control = CheckBoxTransp1,
+         .FlagField = &TSettingsValue::BackgroundColorDaysTransparent,
+         .Rebuild = true,
+         .StoredWith = CheckBoxTransp3,
+         .Then = transparent(CheckBoxTransp1, btnColor1)},
+        {.Control = CheckBoxTransp3,
+         .FlagField = &TSettingsValue::BackgroundColorTodayTransparent,
+         .Rebuild = true,
+         .StoredWith = CheckBoxTransp1,
+         .Then = transparent(CheckBoxTransp3, btnColor3)},
         // Who listens to the settings (the window's fading) takes the new mode at once.
-        {.Control = Transparenzmode, .FlagField = &TSettingsValue::TransparenzOnActiveWindow,
-         .StoreDefault = true},
-        {.Control = Transparenz2, .NumberField = &TSettingsValue::AlphaAktive, .Rebuild = true,
+        {.Control = Transparenzmode, .FlagField = &TSettingsValue::TransparenzOnActiveWindow, .StoreDefault = true},
+        {.Control = Transparenz2,
+         .NumberField = &TSettingsValue::AlphaAktive,
+         .Rebuild = true,
          .Then =
              [this] {
                  if (!inAlphaRule_) AlphaRule();
              }},
-        {.Control = Transparenz1, .NumberField = &TSettingsValue::Alpha,
-         .Then = [this] { AlphaRule(); }},
+        {.Control = Transparenz1, .NumberField = &TSettingsValue::Alpha, .Then = [this] { AlphaRule(); }},
         {.Control = Verzoegerung, .NumberField = &TSettingsValue::Delay},
-        {.Control = dxfCheckBox1, .FlagField = &TSettingsValue::UseDelay,
-         .Follows = [this] { Verzoegerung->SetEnabled(dxfCheckBox1->Checked()); }, .Then = [this] { AlphaRule(); }},
-        {.Control = ComboBoxAnsicht, .NumberField = &TSettingsValue::VORLAGE, .Rebuild = true,
+        {.Control = dxfCheckBox1,
+         .FlagField = &TSettingsValue::UseDelay,
+         .Follows = [this] { Verzoegerung->SetEnabled(dxfCheckBox1->Checked()); },
+         .Then = [this] { AlphaRule(); }},
+        {.Control = ComboBoxAnsicht,
+         .NumberField = &TSettingsValue::VORLAGE,
+         .Rebuild = true,
          .Follows = [this] { TageEdit->SetEnabled(ComboBoxAnsicht->ItemIndex() == 2); }},
         // Selected with the design list, which comes from the design file.
-        {.Control = ComboBoxDesign, .TextField = &TSettingsValue::Design, .Rebuild = true,
-         .ShownAtStart = false},
+        {.Control = ComboBoxDesign, .TextField = &TSettingsValue::Design, .Rebuild = true, .ShownAtStart = false},
         {.Control = btnColor1, .NumberField = &TSettingsValue::BackgroundColorDays},
         {.Control = btnColor3, .NumberField = &TSettingsValue::BackgroundColorToday},
         {.Control = btnColor4, .NumberField = &TSettingsValue::WeekendColor},
@@ -505,7 +529,8 @@ void TEinstellungen::ConnectStoredValues() {
 }
 
 const TEinstellungen::TStoredValue& TEinstellungen::StoredValueOf(const TControl* Control) const {
-    return *std::find_if(storedValues_.begin(), storedValues_.end(), [Control](const TStoredValue& v) { return v.Control == Control; });
+    return *std::find_if(storedValues_.begin(), storedValues_.end(),
+                         [Control](const TStoredValue& v) { return v.Control == Control; });
 }
 
 void TEinstellungen::ShowStoredValues(const TSettingsValue& Stored) {
@@ -585,7 +610,8 @@ void TEinstellungen::SpeedButton2Click(TObject*) {
 
 void TEinstellungen::WriteChosenFont() {
     const AnsiString name = FontDialog1->ChosenName();
-    const int size = std::clamp(FontDialog1->FontSize->Value(), int(TSchriftDialog::MinFontSize), int(TSchriftDialog::MaxFontSize));
+    const int size =
+        std::clamp(FontDialog1->FontSize->Value(), int(TSchriftDialog::MinFontSize), int(TSchriftDialog::MaxFontSize));
     const int color = static_cast<int>(FontDialog1->FontColor->Color());
     if (!Settings().Write(&V::Font, name)) Settings().Write(&V::Font, "");
     Settings().Write(&V::FontColor, color);
@@ -978,7 +1004,9 @@ void TEinstellungen::btnColor1MouseUp(TObject* Sender, TMouseButton Button, TShi
     if (shape == btnColor1 || shape == btnColor3 || shape == btnColor4) {
         // The dialog starts from the colour the page shows.
         const TStoredValue& colour = StoredValueOf(shape);
-        TdxfCheckBox* transparent = shape == btnColor1 ? CheckBoxTransp1 : shape == btnColor3 ? CheckBoxTransp3 : nullptr;
+        TdxfCheckBox* transparent = shape == btnColor1   ? CheckBoxTransp1
+                                    : shape == btnColor3 ? CheckBoxTransp3
+                                                         : nullptr;
         const TSettingsValue settings = Settings().Current();
         if (settings.KeyFound) {
             ColorDialog->Color = static_cast<TColor>(settings.*colour.NumberField);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "AdvEdit.h"
-#include "AgentServer.h"
 #include "AdvSpin.h"
+#include "AgentServer.h"
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "EditBoxes.h"
@@ -15,8 +15,8 @@
 #include "Forms.h"
 #include "ListBoxes.h"
 #include "PictureButton.h"
-#include "Settings.h"
 #include "SchriftDialog.h"
+#include "Settings.h"
 #include "SettingsSlider.h"
 #include "SettingsVoices.h"
 #include "SpeakingCharacter.h"

@@ -207,7 +207,8 @@ void TTrayMenu::MenuAdvancedDrawItem(TObject* Sender, TCanvas* ACanvas, const TR
         saved.Assign(ACanvas->Font());
         const TColor savedBrush = ACanvas->Brush()->Color();
         AnsiString text = " Zorbelin";
-        if (static_cast<int>(text.size()) < textLength) text.append(static_cast<std::size_t>(textLength) - text.size(), ' ');
+        if (static_cast<int>(text.size()) < textLength)
+            text.append(static_cast<std::size_t>(textLength) - text.size(), ' ');
         text.resize(static_cast<std::size_t>(std::max(0, textLength)));
         const TRect band{0, 0, bandWidth + 15, menuHeight};
         ACanvas->SetFont(&sideFont_);

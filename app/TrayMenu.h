@@ -23,8 +23,7 @@ class TTrayMenu {
 public:
     // The icon and the menu belong to Window, which owns their components. AlarmsPresent chooses the
     // icon's tip; WriteDebugLog takes what could not be loaded.
-    TTrayMenu(TForm& Window, std::function<bool()> AlarmsPresent,
-              std::function<void(const AnsiString&)> WriteDebugLog);
+    TTrayMenu(TForm& Window, std::function<bool()> AlarmsPresent, std::function<void(const AnsiString&)> WriteDebugLog);
     ~TTrayMenu();
     TTrayMenu(const TTrayMenu&) = delete;
     TTrayMenu& operator=(const TTrayMenu&) = delete;
@@ -48,16 +47,16 @@ public:
     TImageList* ImageList1 = nullptr;
 
     // ---- the commands, each raised with its row as the sender ----
-    TNotifyEvent OnMinimize;       // "Minimieren" / "Wiederherstellen"
-    TNotifyEvent OnReadClipboard;  // "Zwischenablage vorlesen!"
-    TNotifyEvent OnTasks;          // "Aufgaben"
-    TNotifyEvent OnAddresses;      // "Adressen"
-    TNotifyEvent OnPlanner;        // "Zorbelin!", and a double click on the icon
-    TNotifyEvent OnAbout;          // "Über"
-    TNotifyEvent OnHelp;           // "Hilfe"
-    TNotifyEvent OnSettings;       // "Einstellungen"
-    TNotifyEvent OnToggleFrame;    // "Fensterrahmen sichtbar (Größe ändern)"
-    TNotifyEvent OnQuit;           // "Beenden"
+    TNotifyEvent OnMinimize;      // "Minimieren" / "Wiederherstellen"
+    TNotifyEvent OnReadClipboard; // "Zwischenablage vorlesen!"
+    TNotifyEvent OnTasks;         // "Aufgaben"
+    TNotifyEvent OnAddresses;     // "Adressen"
+    TNotifyEvent OnPlanner;       // "Zorbelin!", and a double click on the icon
+    TNotifyEvent OnAbout;         // "Über"
+    TNotifyEvent OnHelp;          // "Hilfe"
+    TNotifyEvent OnSettings;      // "Einstellungen"
+    TNotifyEvent OnToggleFrame;   // "Fensterrahmen sichtbar (Größe ändern)"
+    TNotifyEvent OnQuit;          // "Beenden"
     // The user asked for the menu at a screen point (a right click on the icon).
     std::function<void(int X, int Y)> OnMenuAsked;
 

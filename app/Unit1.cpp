@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "ProgramVersion.h"
-#include "TrayMenu.h"
 #include "Trace.h"
+#include "TrayMenu.h"
 #include "WinApi.h"
 
 namespace {
@@ -146,17 +146,20 @@ void TForm1::PageNotBuilt(const AnsiString& Why, const AnsiString& BackgroundHtm
     // build it again and show its frame, instead of standing there white and empty.
     if (pageBuilt_) return;
     AnsiString text = SysUtils::StringReplace(EscapeHtmlText(Why), "\n", "<br>", SysUtils::rfReplaceAll);
-    ShowInBrowser(
-        "<!DOCTYPE html>\r\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>Tarvolin</title><style>"
-        "html, body { margin: 0; padding: 0; overflow: hidden; }"
-        "body { background-color: " + BackgroundHtml + "; font-family: Tahoma, \"DejaVu Sans\", sans-serif; font-size: 9pt; }"
-        "#notice { margin: 8px; padding: 8px; background-color: #FFFFE1; color: #000000;"
-        " border: 1px solid #5a7fa8; border-radius: 6px; }"
-        "#notice a { color: #3a6ea5; cursor: pointer; text-decoration: underline; margin-right: 12px; }"
-        "</style></head><body><div id=\"notice\"><p id=\"why\">" + text + "</p><p>"
-        "<a id=\"again\" onclick=\"window.external.HomeClicked()\">Neu aufbauen</a>"
-        "<a id=\"resize\" onclick=\"window.external.Resize()\">Rahmen ein/aus</a>"
-        "</p></div></body></html>\r\n");
+    ShowInBrowser("<!DOCTYPE html>\r\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>Tarvolin</title><style>"
+                  "html, body { margin: 0; padding: 0; overflow: hidden; }"
+                  "body { background-color: " +
+                  BackgroundHtml +
+                  "; font-family: Tahoma, \"DejaVu Sans\", sans-serif; font-size: 9pt; }"
+                  "#notice { margin: 8px; padding: 8px; background-color: #FFFFE1; color: #000000;"
+                  " border: 1px solid #5a7fa8; border-radius: 6px; }"
+                  "#notice a { color: #3a6ea5; cursor: pointer; text-decoration: underline; margin-right: 12px; }"
+                  "</style></head><body><div id=\"notice\"><p id=\"why\">" +
+                  text +
+                  "</p><p>"
+                  "<a id=\"again\" onclick=\"window.external.HomeClicked()\">Neu aufbauen</a>"
+                  "<a id=\"resize\" onclick=\"window.external.Resize()\">Rahmen ein/aus</a>"
+                  "</p></div></body></html>\r\n");
 }
 
 bool TForm1::ShowWaitingForDatabase(const AnsiString& BackgroundHtml) {

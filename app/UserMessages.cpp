@@ -10,23 +10,28 @@
 namespace {
 AnsiString SettingsProblemText(const TRegistryProblem& P) {
     AnsiString lines;
-    for (std::size_t i = 0; i < P.Lines.size() && i < 10; ++i) lines += (i ? ", " : "") + SysUtils::IntToStr(P.Lines[i]);
+    for (std::size_t i = 0; i < P.Lines.size() && i < 10; ++i)
+        lines += (i ? ", " : "") + SysUtils::IntToStr(P.Lines[i]);
     if (P.Lines.size() > 10) lines += ", ...";
     const AnsiString file = "Die Einstellungsdatei \"" + P.FileName + "\"";
     switch (P.Kind) {
     case TRegistryProblem::rpLinesKeptAside:
-        return file + " enthielt unlesbare Zeilen (Zeile " + lines + "). Alle lesbaren Einstellungen wurden "
-               "übernommen; die Datei, wie sie war, liegt unter \"" + P.AsideName + "\".";
+        return file + " enthielt unlesbare Zeilen (Zeile " + lines +
+               "). Alle lesbaren Einstellungen wurden "
+               "übernommen; die Datei, wie sie war, liegt unter \"" +
+               P.AsideName + "\".";
     case TRegistryProblem::rpFileKeptAside:
         return file + " konnte nicht gelesen werden; die Einstellungen beginnen leer. Die Datei liegt nun unter \"" +
                P.AsideName + "\".";
     case TRegistryProblem::rpValuesConverted:
-        return file + " enthielt Werte, die kein UTF-8 waren (Zeile " + lines + "); sie wurden als Windows-1252 "
-               "gelesen und als UTF-8 gespeichert. Die Datei, wie sie war, liegt unter \"" + P.AsideName + "\".";
-    case TRegistryProblem::rpCannotChange:
-        break;
+        return file + " enthielt Werte, die kein UTF-8 waren (Zeile " + lines +
+               "); sie wurden als Windows-1252 "
+               "gelesen und als UTF-8 gespeichert. Die Datei, wie sie war, liegt unter \"" +
+               P.AsideName + "\".";
+    case TRegistryProblem::rpCannotChange: break;
     }
-    return file + " enthält unlesbare Zeilen (Zeile " + lines + ") und kann nicht geändert werden. Es gelten die "
+    return file + " enthält unlesbare Zeilen (Zeile " + lines +
+           ") und kann nicht geändert werden. Es gelten die "
            "lesbaren Einstellungen; Änderungen werden nicht gespeichert.";
 }
 
@@ -77,8 +82,7 @@ AnsiString NotStoredText(const PendingWrites::TNotStored& N) {
     case PendingWrites::TNotStored::nsDiskAtEnd:
         return file + " konnte bis zum Beenden nicht geschrieben werden." + detail + lost;
     case PendingWrites::TNotStored::nsCannotWrite:
-    case PendingWrites::TNotStored::nsKeptForDisk:
-        break;
+    case PendingWrites::TNotStored::nsKeptForDisk: break;
     }
     return file + " konnte nicht geschrieben werden." + detail + lost;
 }
@@ -107,9 +111,10 @@ void ShowNotStored(const PendingWrites::TNotStored& NotStored, TUserMessages* Me
 // A file that is not what its name claims (a FIFO, a device, a huge file) was left unread: the user
 // hears of it once, and the program goes on as without the file.
 void ShowRefusedFile(const SysUtils::EFileRefused& Refusal, TUserMessages* Messages, const TLifeToken::TGuard& Alive) {
-    const AnsiString why = Refusal.Reason == SysUtils::EFileRefused::frNotRegular
-                               ? AnsiString("ist keine gewöhnliche Datei (sondern etwa eine benannte Pipe, ein Gerät oder ein Ordner)")
-                               : "ist größer als " + SysUtils::IntToStr(static_cast<int>(Refusal.MaxBytes >> 20)) + " MB";
+    const AnsiString why =
+        Refusal.Reason == SysUtils::EFileRefused::frNotRegular
+            ? AnsiString("ist keine gewöhnliche Datei (sondern etwa eine benannte Pipe, ein Gerät oder ein Ordner)")
+            : "ist größer als " + SysUtils::IntToStr(static_cast<int>(Refusal.MaxBytes >> 20)) + " MB";
     const AnsiString Text = "Die Datei \"" + Refusal.FileName + "\" " + why +
                             " und wird nicht gelesen; das Programm arbeitet ohne sie weiter.";
     auto tell = [Text, Messages, Alive] {
@@ -123,12 +128,12 @@ void ShowRefusedFile(const SysUtils::EFileRefused& Refusal, TUserMessages* Messa
 
 TUserMessages::TUserMessages(std::function<void(const AnsiString&)> WriteDebugLog) : log_(std::move(WriteDebugLog)) {
     // While the messages are there, the files' problems come here; after, straight to the user.
-    TRegistry::SetProblemHandler([this, alive = life_.Guard()](const TRegistryProblem& Problem) {
-        ShowSettingsProblem(Problem, this, alive);
-    });
-    PendingWrites::SetNotStoredHandler([this, log = log_, alive = life_.Guard()](const PendingWrites::TNotStored& NotStored) {
-        ShowNotStored(NotStored, this, log, alive);
-    });
+    TRegistry::SetProblemHandler(
+        [this, alive = life_.Guard()](const TRegistryProblem& Problem) { ShowSettingsProblem(Problem, this, alive); });
+    PendingWrites::SetNotStoredHandler(
+        [this, log = log_, alive = life_.Guard()](const PendingWrites::TNotStored& NotStored) {
+            ShowNotStored(NotStored, this, log, alive);
+        });
     SysUtils::SetRefusedFileHandler([this, alive = life_.Guard()](const SysUtils::EFileRefused& Refusal) {
         ShowRefusedFile(Refusal, this, alive);
     });

@@ -97,9 +97,9 @@ void TWindowFrame::LoadWindowPlacement() {
     // may hold any number: the window stays inside the work area and never below its least size
     // (a huge size would take the memory of a window of that size). The top comes later, from its
     // own value, and is only held to the work area's height here.
-    const TRect fitted = WindowPlacement::FitIntoWorkArea(left, Screen->WorkAreaTop(), width, height,
-                                                          Screen->WorkAreaRect(), window_.Constraints()->MinWidth(),
-                                                          window_.Constraints()->MinHeight());
+    const TRect fitted =
+        WindowPlacement::FitIntoWorkArea(left, Screen->WorkAreaTop(), width, height, Screen->WorkAreaRect(),
+                                         window_.Constraints()->MinWidth(), window_.Constraints()->MinHeight());
     window_.SetPosition(poDesigned);
     window_.SetBounds(fitted.Left, window_.Top(), fitted.Width(), fitted.Height());
 }
@@ -202,8 +202,10 @@ void TWindowFrame::SaveWindowPlacement() {
     }
     const TSettingsValue s = settings.Current();
     const TPlaceFields place = PlaceOf(!s.WasRead("VORLAGE") || s.VORLAGE == 0);
-    const std::pair<TSettingField<int>, int> values[] = {
-        {place.Top, window_.Top()}, {place.Left, window_.Left()}, {place.Width, window_.Width()}, {place.Height, window_.Height()}};
+    const std::pair<TSettingField<int>, int> values[] = {{place.Top, window_.Top()},
+                                                         {place.Left, window_.Left()},
+                                                         {place.Width, window_.Width()},
+                                                         {place.Height, window_.Height()}};
     for (const auto& [field, value] : values)
         if (!settings.Write(field, value) && WriteDebugLog)
             WriteDebugLog(AnsiString(TSettings::NameOf(field)) + " nicht gespeichert\n");
@@ -270,4 +272,3 @@ void TWindowFrame::ApplicationEvents1Activate(TObject*) {
 void TWindowFrame::ApplicationEvents1Deactivate(TObject*) {
     if (view_.FadeOnActivation) FadeOut();
 }
-

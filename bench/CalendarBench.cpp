@@ -171,8 +171,7 @@ public:
 // Builds pages of one view and reports the time per page and per appointment. Threaded: on the
 // builder's own thread, with its start and the hand-overs to this (main) thread; otherwise the
 // builder's work alone, run on this thread.
-void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime today, TDateTime firstDay,
-                int days) {
+void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime today, TDateTime firstDay, int days) {
     Classes::SetMainThread();
     SysUtils::SetClock([today] { return today; });
     const int appointments = static_cast<int>(state.range(0));
@@ -191,7 +190,8 @@ void BuildPages(benchmark::State& state, bool threaded, int viewMode, TDateTime 
             builder.Execute();
         }
         setup.host.Take(builder.Result, builder.Request);
-        while (Classes::CheckSynchronize()) {}
+        while (Classes::CheckSynchronize()) {
+        }
         const double took = std::chrono::duration<double>(setup.host.pageAt - start).count();
         state.SetIterationTime(took);
         seconds += took;
@@ -251,7 +251,8 @@ void ReadFloor(benchmark::State& state, TDateTime today, TDateTime firstDay, int
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     benchmark::DoNotOptimize(bytes);
-    if (rows != static_cast<std::size_t>(appointments)) state.SkipWithError("the month's appointments were not all read");
+    if (rows != static_cast<std::size_t>(appointments))
+        state.SkipWithError("the month's appointments were not all read");
 }
 
 // Today is Wednesday 10 April 2024: the month grid starts on Monday 1 April, the week on Monday

@@ -16,7 +16,8 @@ void Fill(TTodoItemCollection& items, int n) {
         item->SetCompletion(static_cast<int>(random() % 101));
         item->SetPriority(static_cast<TTodoPriority>(random() % 5));
         item->SetDueDate(TDateTime(45000.0 + static_cast<double>(random() % 400)));
-        item->SetCreationDate(TDateTime(44000.0 + static_cast<double>(random() % 1000) + static_cast<double>(random() % 1440) / 1440.0));
+        item->SetCreationDate(
+            TDateTime(44000.0 + static_cast<double>(random() % 1000) + static_cast<double>(random() % 1440) / 1440.0));
         item->SetCompletionDate(TDateTime(45000.0 + static_cast<double>(random() % 400)));
         item->SetStatus(static_cast<TTodoStatus>(random() % 4));
         item->SetComplete(random() % 2);
@@ -49,14 +50,13 @@ void BM_TodoSort(benchmark::State& state) {
     }
 }
 
-const char* const kKinds[] = {"Subject", "Completion", "Notes", "Priority", "DueDate", "Status", "Image",
-                              "Complete", "TotalTime", "CompletionDate", "CreationDate", "Resource",
-                              "Handle", "Project"};
+const char* const kKinds[] = {"Subject",      "Completion", "Notes",    "Priority",  "DueDate",
+                              "Status",       "Image",      "Complete", "TotalTime", "CompletionDate",
+                              "CreationDate", "Resource",   "Handle",   "Project"};
 
 void RegisterSorts() {
     for (int kind = tdSubject; kind <= tdProject; ++kind)
-        benchmark::RegisterBenchmark((std::string("BM_TodoSort/") + kKinds[kind]).c_str(),
-                                     BM_TodoSort)
+        benchmark::RegisterBenchmark((std::string("BM_TodoSort/") + kKinds[kind]).c_str(), BM_TodoSort)
             ->Args({kind, sdAscending})
             ->Unit(benchmark::kMillisecond);
 }

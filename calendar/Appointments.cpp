@@ -17,7 +17,8 @@ constexpr std::size_t QuotedChars = 40;
 AnsiString Quoted(const AnsiString& Text) {
     // One line: a value of several lines would break the message apart.
     AnsiString line = TextEncoding::CutChars(Text, QuotedChars);
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
     return "\"" + line + "\"";
 }
 
@@ -95,16 +96,15 @@ bool ReadRowWithout(TADOConnection* Connection, long long Key, const std::vector
     AnsiString columns;
     for (const AnsiString& name : Names) {
         TADODataSet probe(nullptr);
-        ReadOnlyQuery(probe, Connection, "select " + Bracketed(name) + " from termine where rowid = ?",
-                      {Variant(Key)});
+        ReadOnlyQuery(probe, Connection, "select " + Bracketed(name) + " from termine where rowid = ?", {Variant(Key)});
         try {
             probe.Open();
         } catch (const EADOError& e) {
             if (!TooBig(e)) throw;
             oversized.insert(name);
         }
-        columns += (columns.empty() ? "" : ", ") +
-                   (oversized.count(name) ? "NULL AS " + Bracketed(name) : Bracketed(name));
+        columns +=
+            (columns.empty() ? "" : ", ") + (oversized.count(name) ? "NULL AS " + Bracketed(name) : Bracketed(name));
     }
     TADODataSet rest(nullptr);
     ReadOnlyQuery(rest, Connection, "select " + columns + " from termine where rowid = ?", {Variant(Key)});
@@ -151,10 +151,10 @@ void ReadRowsOneByOne(TADOConnection* Connection, const AnsiString& Condition, c
 
 } // namespace
 
-void ForEachAppointmentRow(TADOConnection* Connection, const AnsiString& Condition,
-                           const std::vector<Variant>& Parameters,
-                           const std::function<void()>& Restart,
-                           const std::function<void(TDataSet& Row, const OversizedColumns& Oversized, bool Fresh)>& Row) {
+void ForEachAppointmentRow(
+    TADOConnection* Connection, const AnsiString& Condition, const std::vector<Variant>& Parameters,
+    const std::function<void()>& Restart,
+    const std::function<void(TDataSet& Row, const OversizedColumns& Oversized, bool Fresh)>& Row) {
     std::exception_ptr tooBig;
     {
         TADODataSet query(nullptr);

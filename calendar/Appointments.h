@@ -61,16 +61,16 @@ private:
 
 // One record of "termine", each field read as its database field gives it.
 struct Appointment {
-    AppointmentField<TDateTime> Start;            // StartTime
-    AppointmentField<TDateTime> End;              // EndTime
+    AppointmentField<TDateTime> Start; // StartTime
+    AppointmentField<TDateTime> End;   // EndTime
     AppointmentField<AnsiString> Subject;
     AppointmentField<AnsiString> Notes;
     // "Terminart" as text ("4": not shown) and as a number (5: a birthday).
     AppointmentField<AnsiString> Kind;
     AppointmentField<int> KindNumber;
     AppointmentField<bool> Alarm;
-    AppointmentField<AnsiString> User;            // "Benutzer": a user's name, or "alle"
-    AppointmentField<AnsiString> AddressNumber;   // "Adressnummer" as text, the key into "adressen"
+    AppointmentField<AnsiString> User;          // "Benutzer": a user's name, or "alle"
+    AppointmentField<AnsiString> AddressNumber; // "Adressnummer" as text, the key into "adressen"
 };
 
 // The appointments of User and of "alle" whose StartTime lies strictly between From and To, ordered
@@ -90,9 +90,10 @@ using OversizedColumns = std::set<AnsiString>;
 // again). A value too large to be read does not cost its row: the rows are then handed over once
 // more from the first, after a call of Restart, each with such a column Null and named in
 // Oversized. A failing query raises (EDatabaseError).
-void ForEachAppointmentRow(TADOConnection* Connection, const AnsiString& Condition,
-                           const std::vector<Variant>& Parameters, const std::function<void()>& Restart,
-                           const std::function<void(TDataSet& Row, const OversizedColumns& Oversized, bool Fresh)>& Row);
+void ForEachAppointmentRow(
+    TADOConnection* Connection, const AnsiString& Condition, const std::vector<Variant>& Parameters,
+    const std::function<void()>& Restart,
+    const std::function<void(TDataSet& Row, const OversizedColumns& Oversized, bool Fresh)>& Row);
 
 // Field (nullptr when the column is missing) of the row as a text field.
 AppointmentField<AnsiString> TextField(TField* Field, const char* Name, const OversizedColumns& Oversized);

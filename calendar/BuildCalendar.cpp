@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Appointments.h"
-#include "Failures.h"
 #include "CalendarHost.h"
+#include "Failures.h"
 #include "Settings.h"
 #include "TarvolinDaten.h"
 
@@ -174,7 +174,7 @@ void Build(const PageRequest& Request, PageResult& Result) {
         BuildTarvolan::MoveStartDate(p);
         if (p.ViewMode != vmMonth) {
             module->PageProducerTarvolinWoche->SetHTMLFile(p.ViewMode == vmWeek ? module->WocheTemplate
-                                                                                 : module->XtageTemplate);
+                                                                                : module->XtageTemplate);
             if (!SysUtils::FileExists(module->PageProducerHaupt->HTMLFile())) {
                 Result.TemplatesMissingExitCode = 0;
                 return;

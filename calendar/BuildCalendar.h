@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "PageRequest.h"
 #include "Classes.h"
 #include "Colors.h"
+#include "PageRequest.h"
 #include "Settings.h"
 #include "ViewParameters.h"
 
@@ -41,5 +41,4 @@ public:
 
 protected:
     void Execute() override;
-
 };

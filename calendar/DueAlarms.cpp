@@ -53,8 +53,11 @@ std::vector<DueAlarm> DueAlarmsBetween(TADOConnection* Connection, const AnsiStr
             if (!when.Readable() || when.IsOdd() || when.IsNull()) return;
             const long long minute = MinuteNumber(when.Value());
             if (minute < First || minute > Last) return;
-            DueAlarm d{when.Value(), TextField(user, "Benutzer", oversized), TextField(subject, "Subject", oversized),
-                       TextField(notes, "Notes", oversized), {}};
+            DueAlarm d{when.Value(),
+                       TextField(user, "Benutzer", oversized),
+                       TextField(subject, "Subject", oversized),
+                       TextField(notes, "Notes", oversized),
+                       {}};
             // It rings with what can be read; the user hears which value could not be.
             if (d.Subject.Readable() && d.Subject.IsNull())
                 d.Problems.push_back(OddValueText(d.Subject, when, "Subject", NoSubjectWhy));

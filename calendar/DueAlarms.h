@@ -15,8 +15,8 @@ long long MinuteNumber(TDateTime Time);
 // value that is no valid one reads as empty, and Problems names it for the user (German).
 struct DueAlarm {
     TDateTime Start;
-    AppointmentField<AnsiString> User;      // "Benutzer": the name as stored, or "alle"
-    AppointmentField<AnsiString> Subject;   // Null reads as empty, and is one of the Problems
+    AppointmentField<AnsiString> User;    // "Benutzer": the name as stored, or "alle"
+    AppointmentField<AnsiString> Subject; // Null reads as empty, and is one of the Problems
     AppointmentField<AnsiString> Notes;
     std::vector<AnsiString> Problems;
 };

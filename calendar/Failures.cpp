@@ -17,8 +17,16 @@ AnsiString NameAfter(const AnsiString& Text, const char* Prefix) {
 }
 
 // SQLite's primary result codes that the user can do something about.
-enum : int { kPerm = 3, kBusy = 5, kLocked = 6, kReadOnly = 8, kIoErr = 10, kCorrupt = 11, kCantOpen = 14,
-             kNotADb = 26 };
+enum : int {
+    kPerm = 3,
+    kBusy = 5,
+    kLocked = 6,
+    kReadOnly = 8,
+    kIoErr = 10,
+    kCorrupt = 11,
+    kCantOpen = 14,
+    kNotADb = 26
+};
 
 bool IsFileError(const std::exception& E) {
     return dynamic_cast<const EFOpenError*>(&E) || dynamic_cast<const SysUtils::EInOutError*>(&E);

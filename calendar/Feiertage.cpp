@@ -5,14 +5,16 @@
 namespace {
 
 const char* const kNames[TFeiertage::HolidayCount] = {
-    "Neujahrstag", "Heil. Drei Könige", "Rosenmontag", "Aschermittwoch", "Gründonnerstag",
-    "Karfreitag", "Ostermontag", "Maifeiertag", "Himmelfahrt", "Pfingstmontag", "Fronleichnam",
-    "Tag der Deutschen Einheit", "Allerheiligen", "Heiligabend", "1. Weihnachtstag",
-    "2. Weihnachtstag", "Silvester", "Mariä Himmelfahrt", "Reformationstag"};
+    "Neujahrstag",    "Heil. Drei Könige", "Rosenmontag",      "Aschermittwoch",
+    "Gründonnerstag", "Karfreitag",        "Ostermontag",      "Maifeiertag",
+    "Himmelfahrt",    "Pfingstmontag",     "Fronleichnam",     "Tag der Deutschen Einheit",
+    "Allerheiligen",  "Heiligabend",       "1. Weihnachtstag", "2. Weihnachtstag",
+    "Silvester",      "Mariä Himmelfahrt", "Reformationstag"};
 
 int DayOfYear(Word year, Word month, Word day) {
-    return static_cast<int>(std::lround(double(SysUtils::EncodeDate(year, month, day)) -
-                                        double(SysUtils::EncodeDate(year, 1, 1)))) + 1;
+    return static_cast<int>(
+               std::lround(double(SysUtils::EncodeDate(year, month, day)) - double(SysUtils::EncodeDate(year, 1, 1)))) +
+           1;
 }
 
 } // namespace
@@ -46,8 +48,8 @@ TDateTime TFeiertage::EasterSunday(Word AYear) {
 }
 
 void TFeiertage::CalcHolidays(Word AYear) {
-    const int easter = static_cast<int>(std::lround(double(EasterSunday(AYear)) -
-                                                    double(SysUtils::EncodeDate(AYear, 1, 1)))) + 1;
+    const int easter =
+        static_cast<int>(std::lround(double(EasterSunday(AYear)) - double(SysUtils::EncodeDate(AYear, 1, 1)))) + 1;
     days_[0] = DayOfYear(AYear, 1, 1);
     days_[1] = DayOfYear(AYear, 1, 6);
     days_[2] = easter - 48;
@@ -93,8 +95,7 @@ TStrings* TFeiertage::FeiertageThisMonth(Word AMonth, Word AYear) {
     for (int i = 0; i < HolidayCount; ++i) {
         Word y, m, d;
         SysUtils::DecodeDate(TDateTime(jan1 + days_[i] - 1), y, m, d);
-        if (m == AMonth)
-            list_->Add("(" + SysUtils::IntToStr(d) + "." + SysUtils::IntToStr(m) + ". ) " + names_[i]);
+        if (m == AMonth) list_->Add("(" + SysUtils::IntToStr(d) + "." + SysUtils::IntToStr(m) + ". ) " + names_[i]);
     }
     return list_;
 }

@@ -73,8 +73,8 @@ AnsiString TemplateURL(const AnsiString& ProgramFolder, const AnsiString& Name) 
     return SysUtils::FileNameToURL(SysUtils::ResolvePath(ProgramFolder + "vorlagen/" + Name));
 }
 
-void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Settings, TQuoteOfTheDay& Quotes,
-                      TObject*, TTag, const AnsiString& TagString, TStrings*, AnsiString& ReplaceText) {
+void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Settings, TQuoteOfTheDay& Quotes, TObject*,
+                      TTag, const AnsiString& TagString, TStrings*, AnsiString& ReplaceText) {
     const TDateTime today = SysUtils::Now();
     if (TagString == "ACT_DAY") {
         Word y, m, d;

@@ -222,8 +222,9 @@ int TSettings::Listen(TListener Listener) {
 
 void TSettings::Unlisten(int Id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [Id](const auto& l) { return l.first == Id; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [Id](const auto& l) { return l.first == Id; }),
+        listeners_.end());
 }
 
 void TSettings::Tell(const TSettingsValue& Value) {

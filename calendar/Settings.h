@@ -32,60 +32,60 @@ inline constexpr const char* TarvolinKey = "\\Software\\Hallowerk\\Zorbelin\\Tar
 // The default is what a missing or unreadable value means; the caption is what the settings dialog
 // calls the value ("" for one it does not show), so the user knows which change a message means.
 // A template tag of the page with a default of its own names it in TagDefault below.
-#define ZB_SETTINGS(FLAG, NUMBER, COLOUR, PLACE, TEXT)                                                        \
-    FLAG(MailonBirthday, false, "eMail am Geburtstag versenden")                                           \
-    TEXT(Body, "Herzlichen Glückwunsch", "Text für Geburtstags-eMail") /* also when stored empty */        \
-    TEXT(Wav, "", "Alarmton")                                                                               \
-    /* The main window writes the week view at its first start, so that is what a missing view means. */    \
-    NUMBER(VORLAGE, 1, 0, 2, "Ansicht") /* month, week, days view */                                       \
-    /* A stored 0 or fewer leaves the days view empty, as it always did; the dialog offers 1 to 10. */     \
-    NUMBER(xTage, 5, 0, 10, "Tage")                                                                         \
-    FLAG(vorHeute, false, "Termine vor aktuellem Datum anzeigen")                                          \
-    FLAG(showFullWeeksInMonthView, false, "Volle Wochen in der Monatsansicht zeigen")                      \
-    TEXT(Design, "Standard", "Design") /* the design the page builder falls back to */                     \
-    COLOUR(BackgroundColorDays, 0x00EDC2A9, "Hintergrund (Tage)")                                           \
-    FLAG(BackgroundColorDaysTransparent, false, "Transparent (Tage)")                                      \
-    COLOUR(BackgroundColorToday, 0x00FADCC9, "Farbe des heutigen Tages")                                    \
-    FLAG(BackgroundColorTodayTransparent, false, "Transparent (heutiger Tag)")                             \
-    COLOUR(WeekendColor, 0x000000FF, "Farbe der Wochenendtage")                                             \
-    TEXT(Font, "Comic Sans Ms", "Schriftart")                                                               \
-    COLOUR(FontColor, 0x00000000, "Schriftfarbe")                                                           \
-    NUMBER(FontSize, 8, 5, 28, "Schriftgröße") /* the points the font dialog offers */                     \
-    /* Written by no part of the program; the page's scripts may read it (tag OBJECTCOLOR). */              \
-    COLOUR(BackgroundColor, 0x00808040, "")                                                                 \
-    FLAG(TransparenzOnActiveWindow, true, "Transparenz nur bei aktivem Fenster ändern")                    \
-    /* An alpha of 0 would make the window invisible. */                                                   \
-    NUMBER(Alpha, 240, 50, 255, "Transparenz Min") /* the window's opacity at rest */                      \
-    NUMBER(AlphaAktive, 255, 50, 255, "Transparenz Max") /* ... and under the mouse */                     \
-    FLAG(UseDelay, true, "Programm verzögert starten")                                                     \
-    NUMBER(Delay, 3, 0, 60, "Verzögerung") /* seconds of the delayed start */                              \
-    /* The character comes only once the user has switched it on (the main window writes "off" when the   \
-       value is missing, so no check dialog greets a new user). */                                         \
-    FLAG(CharacterUsed, false, "Microsoft® Agent benutzen")                                                \
-    FLAG(CharacterSayTime, true, "Microsoft® Agent sagt Zeit an")                                          \
-    /* Minutes between spoken times; 0 would divide by it. */                                              \
-    NUMBER(CharacterSayTimeAll, 60, 5, 60, "Zeitansage alle ... Minuten")                                   \
-    FLAG(AgentZoom, false, "Größe der Figur")                                                              \
-    TEXT(AgentFromFileSystem, "", "Figur")                                                                  \
-    TEXT(AgentVoiceModeID, "", "Speech Engine")                                                             \
-    PLACE(AgentLastPositionX)                                                                               \
-    PLACE(AgentLastPositionY)                                                                               \
-    TEXT(SPAgentHalloFrueh, "Guten Morgen", "Begrüßung (Früh)")                                             \
-    TEXT(SPAgentHalloMittag, "Mahlzeit", "Begrüßung (Mittag)")                                              \
-    TEXT(SPAgentHalloAbend, "Guten Abend", "Begrüßung (Abend)")                                             \
-    TEXT(SPAgentHallo, "Hallo|Guten Tag", "Begrüßung")                                                      \
-    TEXT(SPAgentTime, "Die Zeit, es ist <TIME>", "Zeitansage")                                              \
-    TEXT(SBAgentAppointments, "Heute sind Termine vorhanden|Sie haben heute Termine!", "Termine")          \
-    /* The main window's place per view (month, and the others) and the offset of its frame. */            \
-    PLACE(FormPosTopMonth)                                                                                  \
-    PLACE(FormPosLeftMonth)                                                                                 \
-    PLACE(FormPosWidthMonth)                                                                                \
-    PLACE(FormPosHeightMonth)                                                                               \
-    PLACE(FormPosTopNormal)                                                                                 \
-    PLACE(FormPosLeftNormal)                                                                                \
-    PLACE(FormPosWidthNormal)                                                                               \
-    PLACE(FormPosHeightNormal)                                                                              \
-    PLACE(divL)                                                                                             \
+#define ZB_SETTINGS(FLAG, NUMBER, COLOUR, PLACE, TEXT)                                                   \
+    FLAG(MailonBirthday, false, "eMail am Geburtstag versenden")                                         \
+    TEXT(Body, "Herzlichen Glückwunsch", "Text für Geburtstags-eMail") /* also when stored empty */      \
+    TEXT(Wav, "", "Alarmton")                                                                            \
+    /* The main window writes the week view at its first start, so that is what a missing view means. */ \
+    NUMBER(VORLAGE, 1, 0, 2, "Ansicht") /* month, week, days view */                                     \
+    /* A stored 0 or fewer leaves the days view empty, as it always did; the dialog offers 1 to 10. */   \
+    NUMBER(xTage, 5, 0, 10, "Tage")                                                                      \
+    FLAG(vorHeute, false, "Termine vor aktuellem Datum anzeigen")                                        \
+    FLAG(showFullWeeksInMonthView, false, "Volle Wochen in der Monatsansicht zeigen")                    \
+    TEXT(Design, "Standard", "Design") /* the design the page builder falls back to */                   \
+    COLOUR(BackgroundColorDays, 0x00EDC2A9, "Hintergrund (Tage)")                                        \
+    FLAG(BackgroundColorDaysTransparent, false, "Transparent (Tage)")                                    \
+    COLOUR(BackgroundColorToday, 0x00FADCC9, "Farbe des heutigen Tages")                                 \
+    FLAG(BackgroundColorTodayTransparent, false, "Transparent (heutiger Tag)")                           \
+    COLOUR(WeekendColor, 0x000000FF, "Farbe der Wochenendtage")                                          \
+    TEXT(Font, "Comic Sans Ms", "Schriftart")                                                            \
+    COLOUR(FontColor, 0x00000000, "Schriftfarbe")                                                        \
+    NUMBER(FontSize, 8, 5, 28, "Schriftgröße") /* the points the font dialog offers */                   \
+    /* Written by no part of the program; the page's scripts may read it (tag OBJECTCOLOR). */           \
+    COLOUR(BackgroundColor, 0x00808040, "")                                                              \
+    FLAG(TransparenzOnActiveWindow, true, "Transparenz nur bei aktivem Fenster ändern")                  \
+    /* An alpha of 0 would make the window invisible. */                                                 \
+    NUMBER(Alpha, 240, 50, 255, "Transparenz Min")       /* the window's opacity at rest */              \
+    NUMBER(AlphaAktive, 255, 50, 255, "Transparenz Max") /* ... and under the mouse */                   \
+    FLAG(UseDelay, true, "Programm verzögert starten")                                                   \
+    NUMBER(Delay, 3, 0, 60, "Verzögerung") /* seconds of the delayed start */                            \
+    /* The character comes only once the user has switched it on (the main window writes "off" when the  \
+       value is missing, so no check dialog greets a new user). */                                       \
+    FLAG(CharacterUsed, false, "Microsoft® Agent benutzen")                                              \
+    FLAG(CharacterSayTime, true, "Microsoft® Agent sagt Zeit an")                                        \
+    /* Minutes between spoken times; 0 would divide by it. */                                            \
+    NUMBER(CharacterSayTimeAll, 60, 5, 60, "Zeitansage alle ... Minuten")                                \
+    FLAG(AgentZoom, false, "Größe der Figur")                                                            \
+    TEXT(AgentFromFileSystem, "", "Figur")                                                               \
+    TEXT(AgentVoiceModeID, "", "Speech Engine")                                                          \
+    PLACE(AgentLastPositionX)                                                                            \
+    PLACE(AgentLastPositionY)                                                                            \
+    TEXT(SPAgentHalloFrueh, "Guten Morgen", "Begrüßung (Früh)")                                          \
+    TEXT(SPAgentHalloMittag, "Mahlzeit", "Begrüßung (Mittag)")                                           \
+    TEXT(SPAgentHalloAbend, "Guten Abend", "Begrüßung (Abend)")                                          \
+    TEXT(SPAgentHallo, "Hallo|Guten Tag", "Begrüßung")                                                   \
+    TEXT(SPAgentTime, "Die Zeit, es ist <TIME>", "Zeitansage")                                           \
+    TEXT(SBAgentAppointments, "Heute sind Termine vorhanden|Sie haben heute Termine!", "Termine")        \
+    /* The main window's place per view (month, and the others) and the offset of its frame. */          \
+    PLACE(FormPosTopMonth)                                                                               \
+    PLACE(FormPosLeftMonth)                                                                              \
+    PLACE(FormPosWidthMonth)                                                                             \
+    PLACE(FormPosHeightMonth)                                                                            \
+    PLACE(FormPosTopNormal)                                                                              \
+    PLACE(FormPosLeftNormal)                                                                             \
+    PLACE(FormPosWidthNormal)                                                                            \
+    PLACE(FormPosHeightNormal)                                                                           \
+    PLACE(divL)                                                                                          \
     PLACE(divT)
 
 // What a missing or unreadable value means, named like the value.
@@ -216,10 +216,10 @@ public:
 
     // The date of the previous page build, taken from the settings, with today's stored in its place.
     struct TBuildStamp {
-        bool KeyOpened = false;      // false: nothing was read or stored
-        bool HasPrevious = false;    // the settings held a valid date, or this program's unstored one
+        bool KeyOpened = false;   // false: nothing was read or stored
+        bool HasPrevious = false; // the settings held a valid date, or this program's unstored one
         TDateTime Previous;
-        AnsiString NotStored;        // why today's date could not be stored; "" when it was
+        AnsiString NotStored; // why today's date could not be stored; "" when it was
     };
     // Throws when the settings cannot be read. A date that could not be stored (another program held
     // the settings, or they cannot be written) counts as the previous build until it is stored, so the

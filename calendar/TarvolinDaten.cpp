@@ -42,15 +42,20 @@ AnsiString EscapeHtml(const AnsiString& s, bool attribute) {
     return out;
 }
 
-const char* const kMonthDayPrefixes[3] = {
-    "<span id=\"header_day_active\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('",
-    "<span id=\"header_day_we\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\" language=\"VBScript\" OnClick=\"OpenDay('",
-    "<span id=\"header_day\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('"};
+const char* const kMonthDayPrefixes[3] = {"<span id=\"header_day_active\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner "
+                                          "öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('",
+                                          "<span id=\"header_day_we\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner "
+                                          "öffnen\" ><a class=\"Item\" language=\"VBScript\" OnClick=\"OpenDay('",
+                                          "<span id=\"header_day\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner "
+                                          "öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('"};
 
 const char* const kWeekDayPrefixes[3] = {
-    "<span id=\"header_day_active\" TITLE=\"Den heutigen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('",
-    "<span id=\"header_day_we\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  language=\"VBScript\" OnClick=\"OpenDay('",
-    "<span id=\"header_day\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\" language=\"VBScript\" OnClick=\"OpenDay('"};
+    "<span id=\"header_day_active\" TITLE=\"Den heutigen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  "
+    "language=\"VBScript\" OnClick=\"OpenDay('",
+    "<span id=\"header_day_we\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\"  "
+    "language=\"VBScript\" OnClick=\"OpenDay('",
+    "<span id=\"header_day\" TITLE=\"Diesen Tag im Zorbelin-Terminplaner öffnen\" ><a class=\"Item\" "
+    "language=\"VBScript\" OnClick=\"OpenDay('"};
 
 // Characters of a subject a day shows; the rest is marked as left out.
 constexpr std::size_t DaySubjectChars = 200;
@@ -119,11 +124,10 @@ void TTarvolinDatenModul::LoadDesign() {
     try {
         const AnsiString programFolder = host_->ExeDir();
         TemplateDir = programFolder + "vorlagen\\";
-        HauptTemplate = MonatTemplate = TagTemplate = WocheTemplate = XtageTemplate = XtageTagTemplate =
-            TemplateDir;
+        HauptTemplate = MonatTemplate = TagTemplate = WocheTemplate = XtageTemplate = XtageTagTemplate = TemplateDir;
         // A name that leads out of the template folder names no template of the design.
-        for (TPageProducer* producer : {PageProducerHaupt, PageProducerTag, PageProducerXtageTag, PageProducerTarvolinWoche,
-                                        PageProducerTarvolinMonat})
+        for (TPageProducer* producer : {PageProducerHaupt, PageProducerTag, PageProducerXtageTag,
+                                        PageProducerTarvolinWoche, PageProducerTarvolinMonat})
             producer->SetHTMLFolder(TemplateDir);
 
         // A missing or unreadable design is the standard one (the request writes it so).
@@ -151,11 +155,10 @@ void TTarvolinDatenModul::LoadDesign() {
             }
         }
 
-        const std::pair<const AnsiString*, TPageProducer*> producers[] = {
-            {&HauptTemplate, PageProducerHaupt},
-            {&MonatTemplate, PageProducerTarvolinMonat},
-            {&TagTemplate, PageProducerTag},
-            {&XtageTagTemplate, PageProducerXtageTag}};
+        const std::pair<const AnsiString*, TPageProducer*> producers[] = {{&HauptTemplate, PageProducerHaupt},
+                                                                          {&MonatTemplate, PageProducerTarvolinMonat},
+                                                                          {&TagTemplate, PageProducerTag},
+                                                                          {&XtageTagTemplate, PageProducerXtageTag}};
         for (const auto& [path, producer] : producers) {
             host_->SetSplashStatus(*path);
             producer->SetHTMLFile(*path);
@@ -171,8 +174,8 @@ TFeiertage* TTarvolinDatenModul::Holidays() {
     return ownHolidays_;
 }
 
-void TTarvolinDatenModul::CommonTagHandler(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                                           TStrings* TagParams, AnsiString& ReplaceText) {
+void TTarvolinDatenModul::CommonTagHandler(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                                           AnsiString& ReplaceText) {
     Gemeinsam::CommonTagHandler(host_->ExeDir(), settings_, quotes_, Sender, Tag, TagString, TagParams, ReplaceText);
 }
 
@@ -265,8 +268,7 @@ void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
     const bool dayIsToday = IsSameDay(Day, now);
     // The first build on a new day sends the day's birthday mails. Without a valid date of an
     // earlier build the settings' date is this build's own, so this is no such first build.
-    const bool firstBuildToday =
-        HasPreviousBuild && std::floor(double(PreviousBuild)) != std::floor(double(now));
+    const bool firstBuildToday = HasPreviousBuild && std::floor(double(PreviousBuild)) != std::floor(double(now));
     TStringList speech;
     // An appointment is on Day when the date texts agree; the texts are compared by their numbers.
     const int dayNumber = dayTexts_.emplace(DateText(Day), static_cast<int>(dayTexts_.size())).first->second;
@@ -405,7 +407,10 @@ void TTarvolinDatenModul::SendBirthdayMail(const Appointment& Birthday) {
     } catch (const std::exception& e) {
         if (DatabaseLocked(e)) LockMet = true;
         host_->WriteDebugLog(AnsiString("Datanbank-Fehler: ") + e.what());
-        try { ADODataSet_2->Close(); } catch (const std::exception&) {}
+        try {
+            ADODataSet_2->Close();
+        } catch (const std::exception&) {
+        }
         return;
     }
     if (!found) {
@@ -428,8 +433,14 @@ AnsiString TTarvolinDatenModul::DayText(TDateTime Cell, bool ShowsAppointments) 
 
 void TTarvolinDatenModul::PageProducerTagHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
                                                  TStrings* TagParams, AnsiString& ReplaceText) {
-    if (TagString == "FONTCOLOR") { ReplaceText = View->FontColorHtml; return; }
-    if (TagString == "FONTSIZE") { ReplaceText = SysUtils::IntToStr(View->FontSize); return; }
+    if (TagString == "FONTCOLOR") {
+        ReplaceText = View->FontColorHtml;
+        return;
+    }
+    if (TagString == "FONTSIZE") {
+        ReplaceText = SysUtils::IntToStr(View->FontSize);
+        return;
+    }
     const TDateTime cell(double(View->StartDate) + View->DateOffset);
     const bool today = IsSameDay(cell, SysUtils::Now());
     if (TagString == "DAYOFWEEK") {
@@ -440,8 +451,9 @@ void TTarvolinDatenModul::PageProducerTagHTMLTag(TObject* Sender, TTag Tag, cons
         const AnsiString& colour = today ? View->TodayColorHtml : View->DaysColorHtml;
         if (!colour.empty()) ReplaceText = "bgcolor=" + colour;
     } else if (TagString == "BGCOLORCLASS") {
-        if (today) { if (!View->TodayColorHtml.empty()) ReplaceText = "table_day_today"; }
-        else if (!View->DaysColorHtml.empty()) ReplaceText = "table_day2";
+        if (today) {
+            if (!View->TodayColorHtml.empty()) ReplaceText = "table_day_today";
+        } else if (!View->DaysColorHtml.empty()) ReplaceText = "table_day2";
     } else if (TagString == "FONTDATECOLOR") {
         ReplaceText = IsWeekend(cell) ? View->WeekendColorHtml : View->FontColorHtml;
     } else if (TagString == "DAYTEXT") {
@@ -453,8 +465,7 @@ void TTarvolinDatenModul::PageProducerTagHTMLTag(TObject* Sender, TTag Tag, cons
 
 // ---- week and x-days frames --------------------------------------------------------------------------------
 
-void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag Tag,
-                                                           const AnsiString& TagString,
+void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
                                                            TStrings* TagParams, AnsiString& ReplaceText) {
     View->DateOffset = 0;
     View->DateOffset = SysUtils::StrToIntDef(TagParams ? TagParams->Values("DATEOFFSET") : "", 0);
@@ -488,8 +499,9 @@ void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag
         const AnsiString& colour = today ? View->TodayColorHtml : View->DaysColorHtml;
         if (!colour.empty()) ReplaceText = "bgcolor=" + colour;
     } else if (TagString == "BGCOLORCLASS") {
-        if (today) { if (!View->TodayColorHtml.empty()) ReplaceText = "table_day_today"; }
-        else if (!View->DaysColorHtml.empty()) ReplaceText = "table_day2";
+        if (today) {
+            if (!View->TodayColorHtml.empty()) ReplaceText = "table_day_today";
+        } else if (!View->DaysColorHtml.empty()) ReplaceText = "table_day2";
     } else if (TagString == "DAYCOLOR") {
         ReplaceText = today ? View->TodayColorHtml : View->DaysColorHtml;
     } else if (TagString == "FONTCOLOR") {
@@ -507,13 +519,11 @@ void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag
 
 // ---- month frame ----------------------------------------------------------------------------------------------
 
-void TTarvolinDatenModul::PageProducerTarvolinMonatHTMLTag(TObject* Sender, TTag Tag,
-                                                           const AnsiString& TagString,
+void TTarvolinDatenModul::PageProducerTarvolinMonatHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
                                                            TStrings* TagParams, AnsiString& ReplaceText) {
-    static const char* const weekdays[7] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag",
-                                            "Freitag", "Samstag", "Sonntag"};
-    if (TagString.size() == 3 && TagString.compare(0, 2, "WD") == 0 && TagString[2] >= '1' &&
-        TagString[2] <= '7') {
+    static const char* const weekdays[7] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                            "Freitag", "Samstag",  "Sonntag"};
+    if (TagString.size() == 3 && TagString.compare(0, 2, "WD") == 0 && TagString[2] >= '1' && TagString[2] <= '7') {
         ReplaceText = weekdays[TagString[2] - '1'];
         return;
     }

@@ -33,7 +33,7 @@ public:
     ~TTarvolinDatenModul() override;
 
     TADOConnection* ADOConnection;
-    TADODataSet* ADODataSet_2;   // the address of a birthday
+    TADODataSet* ADODataSet_2; // the address of a birthday
     TPageProducer* PageProducerHaupt;
     TPageProducer* PageProducerTag;
     TPageProducer* PageProducerXtageTag;
@@ -70,16 +70,16 @@ public:
     // True when a template the design needs is missing; the build must end without a page.
     bool TemplatesMissing() const { return templatesMissing_; }
 
-    void PageProducerHauptHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                                  TStrings* TagParams, AnsiString& ReplaceText);
-    void PageProducerTagHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                                TStrings* TagParams, AnsiString& ReplaceText);
-    void PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                                          TStrings* TagParams, AnsiString& ReplaceText);
-    void PageProducerTarvolinMonatHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                                          TStrings* TagParams, AnsiString& ReplaceText);
-    void CommonTagHandler(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                          TStrings* TagParams, AnsiString& ReplaceText);
+    void PageProducerHauptHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                                  AnsiString& ReplaceText);
+    void PageProducerTagHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                                AnsiString& ReplaceText);
+    void PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                                          AnsiString& ReplaceText);
+    void PageProducerTarvolinMonatHTMLTag(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                                          AnsiString& ReplaceText);
+    void CommonTagHandler(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                          AnsiString& ReplaceText);
 
     // Appends the holiday lines of ADate; false when it is no holiday or the holiday is switched off.
     bool AddHolidaySpan(TDateTime ADate, bool TestOnly, TStrings* Lines);
@@ -104,7 +104,7 @@ private:
     // set of appointments (at its first visit) and looked up at every later one.
     struct RecordDay {
         bool known = false;
-        int day = -1;        // index into dayTexts_; -1 when the start time cannot be read
+        int day = -1; // index into dayTexts_; -1 when the start time cannot be read
         double start = 0;
     };
     const RecordDay& RecordDayOf(std::size_t Index);
@@ -117,7 +117,7 @@ private:
     std::vector<Appointment> appointments_;
     std::vector<RecordDay> recordDays_;
     std::unordered_map<AnsiString, int> dayTexts_;
-    long lastDate_ = -1;   // year, month and day of the latest start looked up, and its dayTexts_ number
+    long lastDate_ = -1; // year, month and day of the latest start looked up, and its dayTexts_ number
     int lastDay_ = -1;
 
     ICalendarHost* host_;

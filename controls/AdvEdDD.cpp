@@ -116,7 +116,8 @@ bool TEnumFormats::SomeFiles(TStrings* List) {
                 // UTF-16 to UTF-8, surrogate pairs joined.
                 for (std::size_t i = 0; i < wide.size(); ++i) {
                     char32_t c = wide[i];
-                    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+                    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
+                        c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
                     TextEncoding::AppendUtf8(name, c);
                 }
             } else {

@@ -10,7 +10,9 @@
 // The registered id of "Rich Text Format".
 UINT CF_RTF();
 
-class EAssertionFailed : public SysUtils::Exception { using Exception::Exception; };
+class EAssertionFailed : public SysUtils::Exception {
+    using Exception::Exception;
+};
 
 // Reads what a data object offers.
 class TEnumFormats : public TObject {
@@ -86,6 +88,7 @@ public:
     HRESULT QueryContinueDrag(BOOL EscapePressed, DWORD KeyState) override;
     HRESULT GiveFeedback(DWORD Effect) override;
     bool NoEffect() const { return noEffect_; }
+
 private:
     bool noEffect_ = false;
 };
@@ -104,6 +107,7 @@ public:
     HRESULT DAdvise(FORMATETC* Format, DWORD Advf, IUnknown* Sink, DWORD* Connection) override;
     HRESULT DUnadvise(DWORD Connection) override;
     HRESULT EnumDAdvise(IUnknown** Enum) override;
+
 private:
     AnsiString text_, rtf_;
     bool rtfAware_;
@@ -116,6 +120,7 @@ public:
     HRESULT Reset() override;
     HRESULT Clone(IEnumFORMATETC** Enum) override;
     int Position() const { return position_; }
+
 private:
     int position_ = 0;
 };

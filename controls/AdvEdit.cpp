@@ -23,7 +23,8 @@ std::string Sub(const std::string& s, int from, int count = -1) {
     const std::u32string u = TextEncoding::ToUtf32(s);
     if (from < 0) from = 0;
     if (from >= static_cast<int>(u.size())) return {};
-    return TextEncoding::ToUtf8(u.substr(static_cast<std::size_t>(from), count < 0 ? std::u32string::npos : static_cast<std::size_t>(count)));
+    return TextEncoding::ToUtf8(
+        u.substr(static_cast<std::size_t>(from), count < 0 ? std::u32string::npos : static_cast<std::size_t>(count)));
 }
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -206,7 +207,8 @@ AnsiString TAdvEdit::Text() const {
     std::string w = WindowText();
     if (!prefix_.empty() && w.compare(0, prefix_.size(), prefix_) == 0) w.erase(0, prefix_.size());
     // The suffix only when it is there: a value never loses characters of its own.
-    if (!suffix_.empty() && w.size() >= suffix_.size() && w.compare(w.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
+    if (!suffix_.empty() && w.size() >= suffix_.size() &&
+        w.compare(w.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
         w.erase(w.size() - suffix_.size());
     return w;
 }
@@ -280,7 +282,9 @@ void TAdvEdit::SetFloatValue(double Value) {
     switch (editType_) {
     // A numeric edit takes no grouping, so the number is written without it.
     case etNumeric: s = precision_ < 0 ? AdvEdit::FormatGeneral(Value) : AdvEdit::FormatFixed(Value, 0, false); break;
-    case etFloat: s = precision_ < 0 ? AdvEdit::FormatGeneral(Value) : AdvEdit::FormatFixed(Value, precision_, false); break;
+    case etFloat:
+        s = precision_ < 0 ? AdvEdit::FormatGeneral(Value) : AdvEdit::FormatFixed(Value, precision_, false);
+        break;
     case etMoney:
         s = precision_ < 1 ? AdvEdit::FormatGeneral(Value) : AdvEdit::FormatFixed(Value, precision_, false);
         separators = true;
@@ -636,12 +640,15 @@ bool TEditDropTarget::DropText(TPoint Pt, const AnsiString& Text) {
         e->SetSelText(text);
     } else {
         const std::u32string w = TextEncoding::ToUtf32(window);
-        const std::u32string candidate = w.substr(0, static_cast<std::size_t>(index)) + TextEncoding::ToUtf32(text) + w.substr(static_cast<std::size_t>(index));
+        const std::u32string candidate = w.substr(0, static_cast<std::size_t>(index)) + TextEncoding::ToUtf32(text) +
+                                         w.substr(static_cast<std::size_t>(index));
         const int p = Len(e->Prefix());
-        const std::string value = Sub(TextEncoding::ToUtf8(candidate), p, static_cast<int>(candidate.size()) - p - Len(e->Suffix()));
+        const std::string value =
+            Sub(TextEncoding::ToUtf8(candidate), p, static_cast<int>(candidate.size()) - p - Len(e->Suffix()));
         const auto kind = TAdvEdit::Classify(value);
         const bool ok = (e->EditType() == etNumeric && kind == TAdvEdit::tkInteger) ||
-                        ((e->EditType() == etFloat || e->EditType() == etMoney) && (kind == TAdvEdit::tkInteger || kind == TAdvEdit::tkFloat)) ||
+                        ((e->EditType() == etFloat || e->EditType() == etMoney) &&
+                         (kind == TAdvEdit::tkInteger || kind == TAdvEdit::tkFloat)) ||
                         (e->EditType() == etHex && (kind == TAdvEdit::tkInteger || kind == TAdvEdit::tkHex)) ||
                         (e->EditType() == etRange && TRangeList().StrToList(value));
         if (!ok) {
@@ -708,7 +715,8 @@ void TAdvEdit::WMChar(TMessage& Message) {
     }
     if (c == '.' && ExcelStyleDecimalSeparator && (Message.LParam & (1 << 22))) c = dec;
     if (c == 8 && !prefix_.empty() && caret <= p && sel == 0) return;
-    if (LengthLimit > 0 && FixedLength(v) > LengthLimit && sel == 0 && caret < DecimalPos() && c != 8 && c != dec) return;
+    if (LengthLimit > 0 && FixedLength(v) > LengthLimit && sel == 0 && caret < DecimalPos() && c != 8 && c != dec)
+        return;
     if (c == 8) {
         const int at = caret - p;
         std::string after = v;
@@ -730,18 +738,17 @@ void TAdvEdit::WMChar(TMessage& Message) {
         if (control || IsDigit(c) || GetKeyState(VK_LCONTROL) < 0 || GetKeyState(VK_RCONTROL) < 0 ||
             GetKeyState(VK_CONTROL) < 0)
             pass();
-        else
-            return;
+        else return;
         break;
     case etFloat:
     case etMoney: {
         const bool money = editType_ == etMoney;
-        const bool allowed = control || IsDigit(c) || c == '-' || c == dec ||
-                             (!money && (c == ',' || c == '.'));
+        const bool allowed = control || IsDigit(c) || c == '-' || c == dec || (!money && (c == ',' || c == '.'));
         if (!allowed) return;
         const std::string selected = SelText();
         const bool hasDec = v.find(DecimalSeparator) != std::string::npos;
-        if (c == dec && (money || selected.find(DecimalSeparator) == std::string::npos) && (hasDec || precision_ == 0)) {
+        if (c == dec && (money || selected.find(DecimalSeparator) == std::string::npos) &&
+            (hasDec || precision_ == 0)) {
             if (precision_ > 0 && hasDec) SetSelStart(DecimalPos());
             return;
         }
@@ -846,7 +853,8 @@ bool TAdvEdit::WMKeyDown(TMessage& Message) {
     if (key == VK_DELETE && caret >= p && caret < endValue) {
         const int at = SelStart() - p;
         const std::string v = Text();
-        const std::string after = SelLength() > 0 ? Sub(v, 0, at) + Sub(v, at + SelLength()) : Sub(v, 0, at) + Sub(v, at + 1);
+        const std::string after =
+            SelLength() > 0 ? Sub(v, 0, at) + Sub(v, at + SelLength()) : Sub(v, 0, at) + Sub(v, at + 1);
         if (LengthLimit > 0 && FixedLength(after) - 1 > LengthLimit) return false;
     }
     TCustomEdit::WndProc(Message);
@@ -1178,7 +1186,8 @@ void TAdvEdit::LoadPersist() {
     // The stored window text goes back through the type's rules.
     std::string v = value;
     if (!prefix_.empty() && v.compare(0, prefix_.size(), prefix_) == 0) v.erase(0, prefix_.size());
-    if (!suffix_.empty() && v.size() >= suffix_.size() && v.compare(v.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
+    if (!suffix_.empty() && v.size() >= suffix_.size() &&
+        v.compare(v.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
         v.erase(v.size() - suffix_.size());
     SetText(v);
 }

@@ -10,7 +10,18 @@
 #include "RangeList.h"
 #include "StdCtrls.h"
 
-enum TAdvEditType { etString, etNumeric, etFloat, etUppercase, etMixedCase, etLowerCase, etPassword, etMoney, etRange, etHex };
+enum TAdvEditType {
+    etString,
+    etNumeric,
+    etFloat,
+    etUppercase,
+    etMixedCase,
+    etLowerCase,
+    etPassword,
+    etMoney,
+    etRange,
+    etHex
+};
 enum TEditAlign { eaLeft, eaRight, eaDefault, eaCenter };
 
 using TValueValidateEvent = std::function<void(TObject* Sender, AnsiString Value, bool& IsValid)>;
@@ -25,6 +36,7 @@ public:
     bool DropText(TPoint Pt, const AnsiString& Text) override;
     void DragMouseMove(TPoint Pt, bool& Allow) override;
     void DragLeft() override;
+
 private:
     TAdvEdit* edit_;
 };
@@ -79,9 +91,15 @@ public:
     // Colours and surroundings.
     TEditAlign FocusAlign = eaDefault;
     TColor FocusColor() const { return focusColor_; }
-    void SetFocusColor(TColor Value) { focusColor_ = Value; ApplyColors(); }
+    void SetFocusColor(TColor Value) {
+        focusColor_ = Value;
+        ApplyColors();
+    }
     TColor FocusFontColor() const { return focusFontColor_; }
-    void SetFocusFontColor(TColor Value) { focusFontColor_ = Value; ApplyColors(); }
+    void SetFocusFontColor(TColor Value) {
+        focusFontColor_ = Value;
+        ApplyColors();
+    }
     bool FocusBorder = false;
     bool FocusLabel = false;
     int FocusWidthInc = 0;
@@ -89,17 +107,29 @@ public:
     TColor ErrorColor = clRed;
     TColor ErrorFontColor = clWhite;
     bool ShowError() const { return showError_; }
-    void SetShowError(bool Value) { showError_ = Value; ApplyColors(); }
+    void SetShowError(bool Value) {
+        showError_ = Value;
+        ApplyColors();
+    }
     TColor ModifiedColor = clHighlight;
     bool ShowModified() const { return showModified_; }
-    void SetShowModified(bool Value) { showModified_ = Value; ApplyColors(); }
+    void SetShowModified(bool Value) {
+        showModified_ = Value;
+        ApplyColors();
+    }
     TColor DisabledColor() const { return disabledColor_; }
-    void SetDisabledColor(TColor Value) { disabledColor_ = Value; ApplyColors(); }
+    void SetDisabledColor(TColor Value) {
+        disabledColor_ = Value;
+        ApplyColors();
+    }
     bool ShowURL() const { return showURL_; }
     void SetShowURL(bool Value);
     TColor URLColor = clBlue;
     const AnsiString& EmptyText() const { return emptyText_; }
-    void SetEmptyText(const AnsiString& Value) { emptyText_ = Value; Invalidate(); }
+    void SetEmptyText(const AnsiString& Value) {
+        emptyText_ = Value;
+        Invalidate();
+    }
     bool Flat() const { return flat_; }
     void SetFlat(bool Value);
     TColor FlatLineColor = clBlack;

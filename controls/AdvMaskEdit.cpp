@@ -109,9 +109,7 @@ void TAdvMaskEdit::WndProc(TMessage& Message) {
         TMaskEdit::WndProc(Message);
         if (AutoSelect()) SelectAll();
         return;
-    case WM_KILLFOCUS:
-        TControl::SetColor(colorBeforeFocus_);
-        break;
+    case WM_KILLFOCUS: TControl::SetColor(colorBeforeFocus_); break;
     case CM_MOUSEENTER:
         if (AutoFocus && CanFocus()) SetFocus();
         break;

@@ -32,6 +32,7 @@ public:
     void SetParent(TWinControl* AParent) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     TMaskCompleteEvent OnMaskComplete;
+
 protected:
     void WndProc(TMessage& Message) override;
     DWORD EditStyle() const override;
@@ -39,6 +40,7 @@ protected:
     void DoEnter() override;
     void Paint() override;
     void UpdateLabel() { label_.Update(); }
+
 private:
     TAlignment alignement_ = taLeftJustify;
     bool flat_ = false;

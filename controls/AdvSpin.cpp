@@ -125,7 +125,9 @@ TAdvSpinButton::TAdvSpinButton(TComponent* AOwner) : TWinControl(AOwner) {
 TAdvTimerSpeedButton* TAdvSpinButton::CreateButton() {
     auto* b = new TAdvTimerSpeedButton(this);
     b->OnClick = [this](TObject* Sender) { BtnClick(Sender); };
-    b->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState, int, int) { BtnMouseDown(Sender, Button); };
+    b->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState, int, int) {
+        BtnMouseDown(Sender, Button);
+    };
     b->TimeBtnState << tbAllowTimer;
     b->SetParent(this);
     return b;
@@ -201,8 +203,7 @@ void TAdvSpinButton::BtnMouseDown(TObject* Sender, TMouseButton Button) {
     SetFocusBtn(static_cast<TAdvTimerSpeedButton*>(Sender));
     if (FocusControl && FocusControl->TabStop() && FocusControl->CanFocus() && !FocusControl->Focused())
         FocusControl->SetFocus();
-    else if (TabStop() && CanFocus() && !Focused())
-        SetFocus();
+    else if (TabStop() && CanFocus() && !Focused()) SetFocus();
 }
 
 void TAdvSpinButton::KeyDown(Word& Key, TShiftState Shift) {
@@ -679,13 +680,15 @@ void TAdvSpinEdit::DoExit() {
     }
     case sptFloat: {
         const double v = FloatValue();
-        if (MinFloatValue != MaxFloatValue && (v < std::min(MinFloatValue, MaxFloatValue) || v > std::max(MinFloatValue, MaxFloatValue)))
+        if (MinFloatValue != MaxFloatValue &&
+            (v < std::min(MinFloatValue, MaxFloatValue) || v > std::max(MinFloatValue, MaxFloatValue)))
             SetFloatValue(v);
         break;
     }
     case sptDate: {
         const double v = DateValue();
-        const double lo = std::min<double>(MinDateValue, MaxDateValue), hi = std::max<double>(MinDateValue, MaxDateValue);
+        const double lo = std::min<double>(MinDateValue, MaxDateValue),
+                     hi = std::max<double>(MinDateValue, MaxDateValue);
         if (MinDateValue != MaxDateValue && (v < lo || v > hi)) SetDateValue(v);
         break;
     }

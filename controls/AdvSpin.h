@@ -29,10 +29,12 @@ public:
     int ArrowKind = 2;
     // The repeat timer, made on the first press (nullptr before).
     TTimer* RepeatTimer() const { return repeatTimer_; }
+
 protected:
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
 private:
     void TimerExpired(TObject* Sender);
     TTimer* repeatTimer_ = nullptr;
@@ -62,8 +64,10 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     TNotifyEvent OnUpClick;
     TNotifyEvent OnDownClick;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
+
 private:
     TAdvTimerSpeedButton* CreateButton();
     void BtnClick(TObject* Sender);
@@ -103,7 +107,10 @@ public:
     bool Flat() const { return flat_; }
     void SetFlat(bool Value);
     TColor FlatLineColor() const { return flatLineColor_; }
-    void SetFlatLineColor(TColor Value) { flatLineColor_ = Value; Invalidate(); }
+    void SetFlatLineColor(TColor Value) {
+        flatLineColor_ = Value;
+        Invalidate();
+    }
     bool SpinFlat() const { return spinFlat_; }
     void SetSpinFlat(bool Value);
     bool SpinTransparent() const { return spinTransparent_; }

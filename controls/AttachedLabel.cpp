@@ -55,7 +55,8 @@ void TAttachedLabel::Update() {
     TCanvas c;
     c.SetFont(label_->Font());
     const int tw = c.TextWidth(label_->Caption());
-    const TPoint p = AdvEdit::LabelPlace(position_, edit_->BoundsRect(), label_->Width(), label_->Height(), tw, margin_);
+    const TPoint p =
+        AdvEdit::LabelPlace(position_, edit_->BoundsRect(), label_->Width(), label_->Height(), tw, margin_);
     label_->SetBounds(p.X, p.Y, label_->Width(), label_->Height());
 }
 

@@ -6,13 +6,22 @@
 #include "StdCtrls.h"
 
 enum TLabelPosition {
-    lpLeftTop, lpLeftCenter, lpLeftBottom, lpTopLeft, lpBottomLeft, lpLeftTopLeft, lpLeftCenterLeft,
-    lpLeftBottomLeft, lpTopCenter, lpBottomCenter
+    lpLeftTop,
+    lpLeftCenter,
+    lpLeftBottom,
+    lpTopLeft,
+    lpBottomLeft,
+    lpLeftTopLeft,
+    lpLeftCenterLeft,
+    lpLeftBottomLeft,
+    lpTopCenter,
+    lpBottomCenter
 };
 
 namespace AdvEdit {
 // The label positions of the edits: the label's top-left for an edit's bounds.
-TPoint LabelPlace(TLabelPosition Position, const TRect& Edit, int LabelWidth, int LabelHeight, int TextWidth, int Margin);
+TPoint LabelPlace(TLabelPosition Position, const TRect& Edit, int LabelWidth, int LabelHeight, int TextWidth,
+                  int Margin);
 } // namespace AdvEdit
 
 // Made on the first caption as a plain label owned by the edit, on the edit's parent, with the edit
@@ -22,8 +31,8 @@ class TAttachedLabel {
 public:
     // What the label takes from its edit besides its parent and place.
     struct Follows {
-        bool Enabled = false;   // the edit's enabled state when made and through EditEnabledChanged
-        bool Visible = false;   // the edit's visibility when made and through EditVisibleChanged
+        bool Enabled = false; // the edit's enabled state when made and through EditEnabledChanged
+        bool Visible = false; // the edit's visibility when made and through EditVisibleChanged
         // Each placement sets the label's transparency from Transparent() and its font from Font();
         // without it the label keeps the edit's font of its making and Transparent() is only stored.
         bool Look = false;
@@ -41,11 +50,20 @@ public:
     const AnsiString& Caption() const { return caption_; }
     void SetCaption(const AnsiString& Value);
     TLabelPosition Position() const { return position_; }
-    void SetPosition(TLabelPosition Value) { position_ = Value; Update(); }
+    void SetPosition(TLabelPosition Value) {
+        position_ = Value;
+        Update();
+    }
     int Margin() const { return margin_; }
-    void SetMargin(int Value) { margin_ = Value; Update(); }
+    void SetMargin(int Value) {
+        margin_ = Value;
+        Update();
+    }
     bool Transparent() const { return transparent_; }
-    void SetTransparent(bool Value) { transparent_ = Value; Update(); }
+    void SetTransparent(bool Value) {
+        transparent_ = Value;
+        Update();
+    }
     TFont* Font() const { return font_.get(); }
     // nullptr until a caption was set, and after the label was freed.
     TLabel* Label() const { return label_; }

@@ -17,8 +17,11 @@ TColor Blend(TColor a, TColor b, int i, int n) {
 } // namespace
 
 TdxfColorButton::TdxfColorButton(TComponent* AOwner)
-    : TdxfGroupButton(AOwner), caption_(std::make_unique<TStringList>()), normal_(std::make_unique<TBitmap>()),
-      downBmp_(std::make_unique<TBitmap>()), glyph_(std::make_unique<TBitmap>()) {
+    : TdxfGroupButton(AOwner),
+      caption_(std::make_unique<TStringList>()),
+      normal_(std::make_unique<TBitmap>()),
+      downBmp_(std::make_unique<TBitmap>()),
+      glyph_(std::make_unique<TBitmap>()) {
     glyph_->SetTransparent(true);
     SetColor(clWhite);
     SetBounds(Left(), Top(), 100, 40);
@@ -69,8 +72,7 @@ void TdxfColorButton::SetPressed(bool Value) {
 void TdxfColorButton::UpdateRegion() {
     if (ownVisible_ || HasState(csDesigning))
         SetWindowRgn(this, CreateEllipticRgn(-1, -1, Width() + 1, Height() + 1), true);
-    else
-        SetWindowRgn(this, CreateEllipticRgn(0, 0, 0, 0), true);
+    else SetWindowRgn(this, CreateEllipticRgn(0, 0, 0, 0), true);
 }
 
 void TdxfColorButton::PaintBitmaps() {
@@ -160,7 +162,9 @@ void TdxfColorButton::DrawCaption() {
     for (int k = 0; k < caption_->Count(); ++k) {
         const AnsiString line = caption_->Strings(k);
         const int lw = C->TextWidth(line);
-        const int dx = layout_ == dxfGlyphLeft ? 0 : layout_ == dxfGlyphRight ? P.textWidth - lw : (P.textWidth - lw) / 2;
+        const int dx = layout_ == dxfGlyphLeft    ? 0
+                       : layout_ == dxfGlyphRight ? P.textWidth - lw
+                                                  : (P.textWidth - lw) / 2;
         const int x = P.text.X + dx, y = P.text.Y + k * P.lineHeight;
         if (Enabled()) {
             C->TextOut(x, y, line);
@@ -181,18 +185,13 @@ void TdxfColorButton::Paint() {
 
 void TdxfColorButton::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return;
-    default:
-        break;
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    default: break;
     }
     TdxfGroupButton::WndProc(Message);
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        PressStarts();
-        break;
+    case WM_LBUTTONDBLCLK: PressStarts(); break;
     case WM_LBUTTONUP: {
         const int x = Message.XPos(), y = Message.YPos();
         const bool was = pressed_;
@@ -208,14 +207,11 @@ void TdxfColorButton::WndProc(TMessage& Message) {
         mouseInside_ = false;
         SetPressed(groupIndex_ != 0 ? down_ : false);
         break;
-    case CM_ENABLEDCHANGED:
-        Invalidate();
-        break;
+    case CM_ENABLEDCHANGED: Invalidate(); break;
     case WM_SIZE:
         PaintBitmaps();
         UpdateRegion();
         break;
-    default:
-        break;
+    default: break;
     }
 }

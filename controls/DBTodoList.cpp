@@ -66,7 +66,8 @@ void TDBTodoListDataLink::RecordChanged(TField* Field) {
 
 // ---- TDBTodoList ---------------------------------------------------------------------------------------------
 TDBTodoList::TDBTodoList(TComponent* AOwner)
-    : TCustomTodoList(AOwner), link_(std::make_unique<TDBTodoListDataLink>(this)),
+    : TCustomTodoList(AOwner),
+      link_(std::make_unique<TDBTodoListDataLink>(this)),
       fields_(std::make_unique<TTodoFields>()) {}
 
 TDBTodoList::~TDBTodoList() {
@@ -142,7 +143,8 @@ bool TDBTodoList::LocateItem(TDataSet* DataSet, TTodoItem* Item) {
     return DataSet->Locate(fields_->KeyField, Variant(Item->DBKey));
 }
 
-template <class Change> bool TDBTodoList::Write(TDataSet* DataSet, TTodoItem* Item, Change&& Run) {
+template <class Change>
+bool TDBTodoList::Write(TDataSet* DataSet, TTodoItem* Item, Change&& Run) {
     try {
         Run();
     } catch (const SysUtils::Exception& e) {
@@ -298,9 +300,7 @@ void TDBTodoList::ItemSelect(TTodoItem* Item) {
     Write(ds, nullptr, [&] { LocateItem(ds, Item); });
 }
 
-bool TDBTodoList::AllowAutoInsert(TTodoItem* Item) {
-    return TCustomTodoList::AllowAutoInsert(Item) && DBInsert(Item);
-}
+bool TDBTodoList::AllowAutoInsert(TTodoItem* Item) { return TCustomTodoList::AllowAutoInsert(Item) && DBInsert(Item); }
 
 bool TDBTodoList::AllowAutoDelete(TTodoItem* Item) {
     if (!TCustomTodoList::AllowAutoDelete(Item) || !DBDelete(Item)) return false;
@@ -332,11 +332,15 @@ void TDBTodoList::WriteEdit(TDataSet* ds, TTodoData Kind, TTodoItem* Item) {
         write(f.CompleteField, [&](TField* x) { x->SetAsBoolean(Item->Complete()); });
         break;
     case tdNotes: write(f.NotesField, [&](TField* x) { x->SetAsString(NotesText(Item->Notes())); }); break;
-    case tdPriority: write(f.PriorityField, [&](TField* x) { x->SetAsInteger(static_cast<int>(Item->Priority())); }); break;
+    case tdPriority:
+        write(f.PriorityField, [&](TField* x) { x->SetAsInteger(static_cast<int>(Item->Priority())); });
+        break;
     case tdDueDate: write(f.DueDateField, [&](TField* x) { x->SetAsDateTime(Item->DueDate()); }); break;
     case tdStatus: write(f.StatusField, [&](TField* x) { x->SetAsInteger(Item->Status()); }); break;
     case tdComplete: write(f.CompleteField, [&](TField* x) { x->SetAsBoolean(Item->Complete()); }); break;
-    case tdCompletionDate: write(f.CompletionDateField, [&](TField* x) { x->SetAsDateTime(Item->CompletionDate()); }); break;
+    case tdCompletionDate:
+        write(f.CompletionDateField, [&](TField* x) { x->SetAsDateTime(Item->CompletionDate()); });
+        break;
     case tdCreationDate: write(f.CreationDateField, [&](TField* x) { x->SetAsDateTime(Item->CreationDate()); }); break;
     case tdResource: write(f.ResourceField, [&](TField* x) { x->SetAsString(Item->Resource()); }); break;
     case tdProject: write(f.ProjectField, [&](TField* x) { x->SetAsString(Item->Project()); }); break;

@@ -24,10 +24,12 @@ public:
 class TDBTodoListDataLink : public TDataLink {
 public:
     explicit TDBTodoListDataLink(TDBTodoList* List) : list_(List) {}
+
 protected:
     void ActiveChanged() override;
     void DataSetScrolled(int Distance) override;
     void RecordChanged(TField* Field) override;
+
 private:
     TDBTodoList* list_;
 };
@@ -82,7 +84,8 @@ private:
     // Finds the item's record; false (and nothing moved) when it is not there.
     bool LocateItem(TDataSet* DataSet, TTodoItem* Item);
     // Runs a change of the data set; false when it was refused (see OnDBError).
-    template <class Change> bool Write(TDataSet* DataSet, TTodoItem* Item, Change&& Run);
+    template <class Change>
+    bool Write(TDataSet* DataSet, TTodoItem* Item, Change&& Run);
     void WriteFailed(TDataSet* DataSet, TTodoItem* Item);
     // Locates the item's record and posts the field of the edited kind.
     void WriteEdit(TDataSet* DataSet, TTodoData Kind, TTodoItem* Item);

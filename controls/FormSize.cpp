@@ -26,8 +26,7 @@ AnsiString NameFrom(BOOL (*get)(char*, DWORD*)) {
 
 } // namespace
 
-TFormSize::TFormSize(TComponent* AOwner)
-    : TComponent(CheckOwner(AOwner)), form_(static_cast<TCustomForm*>(AOwner)) {
+TFormSize::TFormSize(TComponent* AOwner) : TComponent(CheckOwner(AOwner)), form_(static_cast<TCustomForm*>(AOwner)) {
     saveKey_ = form_->Name();
     previous_ = form_->WindowProc;
     form_->WindowProc = [this](TMessage& Message) { FormWndProc(Message); };
@@ -89,9 +88,9 @@ void TFormSize::LoadPlacement() {
     const bool maximized = ini.ReadBool(section, "Maximized", form_->WindowState() == wsMaximized);
     // The file may hold any numbers: the window comes wholly inside the work area, no larger than
     // it and no smaller than the form allows (computed wide, so that no difference overflows).
-    const TRect fitted = WindowPlacement::FitIntoWorkArea(left, top, right - left, bottom - top, Screen->WorkAreaRect(),
-                                                          form_->Constraints()->MinWidth(),
-                                                          form_->Constraints()->MinHeight());
+    const TRect fitted =
+        WindowPlacement::FitIntoWorkArea(left, top, right - left, bottom - top, Screen->WorkAreaRect(),
+                                         form_->Constraints()->MinWidth(), form_->Constraints()->MinHeight());
     form_->SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
     if (maximized) form_->SetWindowState(wsMaximized);
 }
@@ -130,8 +129,8 @@ TPoint TFormSize::Snap(const TRect& WorkArea, int X, int Y, int W, int H, int Di
 
 void TFormSize::FollowDrag(TMessage& Message) {
     const TPoint now = form_->ClientToScreen({Message.XPos(), Message.YPos()});
-    form_->SetBounds(dragOrigin_.X + now.X - dragStart_.X, dragOrigin_.Y + now.Y - dragStart_.Y,
-                     form_->Width(), form_->Height());
+    form_->SetBounds(dragOrigin_.X + now.X - dragStart_.X, dragOrigin_.Y + now.Y - dragStart_.Y, form_->Width(),
+                     form_->Height());
 }
 
 void TFormSize::FormWndProc(TMessage& Message) {
@@ -160,8 +159,7 @@ void TFormSize::FormWndProc(TMessage& Message) {
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -173,8 +171,8 @@ void TFormSize::FormWndProc(TMessage& Message) {
         Track();
         // The window manager reports a move after it happened; the snap follows at once.
         if (Message.Msg == WM_MOVE && magnet_ && !snapping_ && form_->WindowState() == wsNormal) {
-            const TPoint p = Snap(Screen->WorkAreaRect(), form_->Left(), form_->Top(), form_->Width(),
-                                  form_->Height(), magnetDistance_);
+            const TPoint p = Snap(Screen->WorkAreaRect(), form_->Left(), form_->Top(), form_->Width(), form_->Height(),
+                                  magnetDistance_);
             if (p.X != form_->Left() || p.Y != form_->Top()) {
                 snapping_ = true;
                 form_->SetBounds(p.X, p.Y, form_->Width(), form_->Height());
@@ -185,9 +183,7 @@ void TFormSize::FormWndProc(TMessage& Message) {
         break;
     case CM_SHOWINGCHANGED:
     case CM_VISIBLECHANGED:
-    case WM_WINDOWPOSCHANGED:
-        Track();
-        break;
+    case WM_WINDOWPOSCHANGED: Track(); break;
     case WM_DESTROY:
         if (!designing && savePosition_) DoSavePlacement();
         break;
@@ -199,7 +195,6 @@ void TFormSize::FormWndProc(TMessage& Message) {
                 Message.Result = HTCAPTION;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -23,8 +23,12 @@ void TdxfDither::Assign(TPersistent* Source) {
 }
 
 TdxfPictureButton::TdxfPictureButton(TComponent* AOwner)
-    : TdxfGroupButton(AOwner), glyph_(std::make_unique<TBitmap>()), normal_(std::make_unique<TBitmap>()),
-      downBmp_(std::make_unique<TBitmap>()), hover_(std::make_unique<TBitmap>()), disabled_(std::make_unique<TBitmap>()),
+    : TdxfGroupButton(AOwner),
+      glyph_(std::make_unique<TBitmap>()),
+      normal_(std::make_unique<TBitmap>()),
+      downBmp_(std::make_unique<TBitmap>()),
+      hover_(std::make_unique<TBitmap>()),
+      disabled_(std::make_unique<TBitmap>()),
       dither_(std::make_unique<TdxfDither>()) {
     SetBounds(Left(), Top(), 40, 40);
     SetParentColor(true);
@@ -109,7 +113,10 @@ void TdxfPictureButton::SetRegion() {
     }
     if (topRow >= 0) {
         for (int x = 0; x < gw;) {
-            if (!Differs(x, topRow)) { ++x; continue; }
+            if (!Differs(x, topRow)) {
+                ++x;
+                continue;
+            }
             int xe = x;
             while (xe < gw && Differs(xe, topRow)) ++xe;
             add({{x, topRow - 2}, {xe, topRow - 2}, {xe, topRow}, {x, topRow - 2}});
@@ -184,9 +191,7 @@ void TdxfPictureButton::PaintState(TBitmap* Target, State S) {
                 C->Brush()->SetColor(dc);
                 C->FillRect({0, 0, gw, gh});
                 break;
-            case dxfDither:
-                checker(dc);
-                break;
+            case dxfDither: checker(dc); break;
             case dxfDitherBlend:
                 C->Draw(1, 1, glyph_.get());
                 checker(dc);
@@ -246,8 +251,8 @@ void TdxfPictureButton::Paint() {
         }
         return;
     }
-    TBitmap* look = !Enabled() ? disabled_.get()
-                    : pressed_ ? downBmp_.get()
+    TBitmap* look = !Enabled()                            ? disabled_.get()
+                    : pressed_                            ? downBmp_.get()
                     : (style_ == dxfFlat && mouseInside_) ? hover_.get()
                                                           : normal_.get();
     if (!look->Empty()) Canvas()->Draw(0, 0, look);
@@ -255,18 +260,13 @@ void TdxfPictureButton::Paint() {
 
 void TdxfPictureButton::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return;
-    default:
-        break;
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    default: break;
     }
     TdxfGroupButton::WndProc(Message);
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        PressStarts();
-        break;
+    case WM_LBUTTONDBLCLK: PressStarts(); break;
     case WM_LBUTTONUP: {
         const int x = Message.XPos(), y = Message.YPos();
         PressEnds(ClientRect().Contains({x, y}) && PtInWindowRgn(this, x, y));
@@ -284,10 +284,7 @@ void TdxfPictureButton::WndProc(TMessage& Message) {
         Invalidate();
         break;
     case CM_ENABLEDCHANGED:
-    case WM_SIZE:
-        Invalidate();
-        break;
-    default:
-        break;
+    case WM_SIZE: Invalidate(); break;
+    default: break;
     }
 }

@@ -21,6 +21,7 @@ public:
     void SetColor(TColor Value);
     void Assign(TPersistent* Source) override;
     TNotifyEvent OnChange;
+
 private:
     TdxfDitherStyle style_ = dxfFill;
     TColor color_ = dxfNoDither;

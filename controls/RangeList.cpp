@@ -62,7 +62,8 @@ bool TRangeList::StrToList(const AnsiString& Text) {
                    SysUtils::TryStrToInt(SysUtils::Trim(part.substr(dash + 1)), b)) {
             // Refused whole: a range cut off somewhere would say something else than was written.
             if (Int64{b} - a + 1 > MaxCount - Count()) ok = tooMany(part, Int64{b} - a + 1);
-            else for (Int64 v = a; v <= b; ++v) Add(static_cast<int>(v));
+            else
+                for (Int64 v = a; v <= b; ++v) Add(static_cast<int>(v));
         } else {
             ok = false;
         }

@@ -32,6 +32,7 @@ public:
     const AnsiString& ErrorText() const { return errorText_; }
     // Sorted, runs as "a-b", joined by ","; "" for an empty list.
     AnsiString ListToStr();
+
 private:
     std::vector<int> items_;
     std::unordered_set<int> members_;

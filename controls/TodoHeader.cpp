@@ -19,23 +19,62 @@ TTodoHeader::TTodoHeader(TComponent* AOwner) : THeader(AOwner) {
 
 TTodoHeader::~TTodoHeader() { captionEditor_->OnExit = nullptr; }
 
-void TTodoHeader::SetAlignment(TAlignment Value) { alignment_ = Value; Invalidate(); }
-void TTodoHeader::SetVAlignment(THeaderVAlignment Value) { vAlignment_ = Value; Invalidate(); }
-void TTodoHeader::SetLineColor(TColor Value) { lineColor_ = Value; Invalidate(); }
-void TTodoHeader::SetFlat(bool Value) { flat_ = Value; Invalidate(); }
+void TTodoHeader::SetAlignment(TAlignment Value) {
+    alignment_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetVAlignment(THeaderVAlignment Value) {
+    vAlignment_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetLineColor(TColor Value) {
+    lineColor_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetFlat(bool Value) {
+    flat_ = Value;
+    Invalidate();
+}
 void TTodoHeader::SetImages(TCustomImageList* Value) {
     images_ = Value;
     Invalidate();
 }
-void TTodoHeader::SetImagePosition(TImagePosition Value) { imagePosition_ = Value; Invalidate(); }
-void TTodoHeader::SetOrientation(THeaderOrientation Value) { orientation_ = Value; Invalidate(); }
-void TTodoHeader::SetSectionDragDrop(bool Value) { sectionDragDrop_ = Value; Invalidate(); }
-void TTodoHeader::SetSortedSection(int Value) { sortedSection_ = Value; Invalidate(); }
-void TTodoHeader::SetSortDirection(TSortDirection Value) { sortDirection_ = Value; Invalidate(); }
-void TTodoHeader::SetSortShow(bool Value) { sortShow_ = Value; Invalidate(); }
-void TTodoHeader::SetSectionEdit(bool Value) { sectionEdit_ = Value; Invalidate(); }
-void TTodoHeader::SetItemHeight(int Value) { itemHeight_ = Value; Invalidate(); }
-void TTodoHeader::SetTextHeight(int Value) { textHeight_ = Value; Invalidate(); }
+void TTodoHeader::SetImagePosition(TImagePosition Value) {
+    imagePosition_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetOrientation(THeaderOrientation Value) {
+    orientation_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetSectionDragDrop(bool Value) {
+    sectionDragDrop_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetSortedSection(int Value) {
+    sortedSection_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetSortDirection(TSortDirection Value) {
+    sortDirection_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetSortShow(bool Value) {
+    sortShow_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetSectionEdit(bool Value) {
+    sectionEdit_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetItemHeight(int Value) {
+    itemHeight_ = Value;
+    Invalidate();
+}
+void TTodoHeader::SetTextHeight(int Value) {
+    textHeight_ = Value;
+    Invalidate();
+}
 
 int TTodoHeader::XYToSection(int X, int Y) const {
     const int p = orientation_ == hoHorizontal ? X : Y;

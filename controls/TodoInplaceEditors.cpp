@@ -9,9 +9,7 @@ void EndEdit(const TEditEndEvent& Event, TObject* Editor, bool Advance) {
 
 } // namespace
 
-TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TLineEdit(AOwner) {
-    SetBorderSingle(false);
-}
+TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TLineEdit(AOwner) { SetBorderSingle(false); }
 
 void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     TLineEdit::KeyDown(Key, Shift);
@@ -30,9 +28,7 @@ void TInplaceEdit::KeyPress(AnsiString& Key) {
     TLineEdit::KeyPress(Key);
 }
 
-TInplaceMemo::TInplaceMemo(TComponent* AOwner) : TPlainMemo(AOwner) {
-    WantTabs = true;
-}
+TInplaceMemo::TInplaceMemo(TComponent* AOwner) : TPlainMemo(AOwner) { WantTabs = true; }
 
 void TInplaceMemo::KeyDown(Word& Key, TShiftState Shift) {
     TPlainMemo::KeyDown(Key, Shift);
@@ -55,10 +51,7 @@ void TInplaceMemo::KeyPress(AnsiString& Key) {
     TPlainMemo::KeyPress(Key);
 }
 
-TTodoDateTimePicker::TTodoDateTimePicker(TComponent* AOwner)
-    : TDateTimePicker(AOwner) {
-    SetBorderSingle(false);
-}
+TTodoDateTimePicker::TTodoDateTimePicker(TComponent* AOwner) : TDateTimePicker(AOwner) { SetBorderSingle(false); }
 
 void TTodoDateTimePicker::KeyDown(Word& Key, TShiftState Shift) {
     TDateTimePicker::KeyDown(Key, Shift);
@@ -69,9 +62,7 @@ void TTodoDateTimePicker::KeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
-TInplaceSpinEdit::TInplaceSpinEdit(TComponent* AOwner) : TIntSpinEdit(AOwner) {
-    SetBorderSingle(false);
-}
+TInplaceSpinEdit::TInplaceSpinEdit(TComponent* AOwner) : TIntSpinEdit(AOwner) { SetBorderSingle(false); }
 
 void TInplaceSpinEdit::KeyDown(Word& Key, TShiftState Shift) {
     TIntSpinEdit::KeyDown(Key, Shift);
@@ -137,9 +128,7 @@ void TInplaceListBox::Paint() {
     c->FrameRect(ClientRect());
 }
 
-TInplaceODListBox::TInplaceODListBox(TComponent* AOwner) : TInplaceListBox(AOwner) {
-    SetStyle(lbOwnerDrawFixed);
-}
+TInplaceODListBox::TInplaceODListBox(TComponent* AOwner) : TInplaceListBox(AOwner) { SetStyle(lbOwnerDrawFixed); }
 
 void TInplaceODListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
     TCanvas* c = Canvas();
@@ -194,8 +183,11 @@ void TDatePickerColors::SetCalColors(TMonthCalColors* Value) { picker_->SetCalCo
 
 TEditColors::TEditColors(TInplaceEdit* String, TInplaceMemo* Memo, TInplaceSpinEdit* Integer,
                          TInplaceODListBox* Priority, TInplaceListBox* Status, TTodoDateTimePicker* Date)
-    : string_(std::make_unique<TBackForeColors>(String)), memo_(std::make_unique<TBackForeColors>(Memo)),
-      integer_(std::make_unique<TBackForeColors>(Integer)), priority_(std::make_unique<TBackForeColors>(Priority)),
-      status_(std::make_unique<TBackForeColors>(Status)), date_(std::make_unique<TDatePickerColors>(Date)) {}
+    : string_(std::make_unique<TBackForeColors>(String)),
+      memo_(std::make_unique<TBackForeColors>(Memo)),
+      integer_(std::make_unique<TBackForeColors>(Integer)),
+      priority_(std::make_unique<TBackForeColors>(Priority)),
+      status_(std::make_unique<TBackForeColors>(Status)),
+      date_(std::make_unique<TDatePickerColors>(Date)) {}
 
 TEditColors::~TEditColors() = default;

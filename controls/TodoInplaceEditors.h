@@ -16,6 +16,7 @@ public:
     // The item's text when the edit started; Escape brings it back.
     AnsiString OriginalText;
     TEditEndEvent OnEditEnd;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(AnsiString& Key) override;
@@ -26,6 +27,7 @@ class TInplaceMemo : public TPlainMemo {
 public:
     explicit TInplaceMemo(TComponent* AOwner);
     TEditEndEvent OnEditEnd;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(AnsiString& Key) override;
@@ -36,6 +38,7 @@ class TTodoDateTimePicker : public TDateTimePicker {
 public:
     explicit TTodoDateTimePicker(TComponent* AOwner);
     TEditEndEvent OnEditEnd;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
 };
@@ -45,6 +48,7 @@ class TInplaceSpinEdit : public TIntSpinEdit {
 public:
     explicit TInplaceSpinEdit(TComponent* AOwner);
     TEditEndEvent OnEditEnd;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(AnsiString& Key) override;
@@ -63,6 +67,7 @@ public:
     std::function<bool(TObject* Editor)> IsEditing;
     // Client height of all rows (set when the rows are filled).
     int RowsHeight() const;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(AnsiString& Key) override;
@@ -70,6 +75,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // A thin frame shows where the dropped list ends over the rows beneath.
     void Paint() override;
+
 private:
     bool pressed_ = false;
 };
@@ -79,6 +85,7 @@ class TInplaceODListBox : public TInplaceListBox {
 public:
     explicit TInplaceODListBox(TComponent* AOwner);
     TCustomImageList* ImageList = nullptr;
+
 protected:
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
 };
@@ -92,8 +99,10 @@ public:
     TColor FontColor() const;
     void SetFontColor(TColor Value);
     TWinControl* Control() const { return control_; }
+
 protected:
     TWinControl* control_;
+
 private:
     void Check(const char* what) const;
 };
@@ -107,6 +116,7 @@ public:
     void SetFontColor(TColor Value);
     TMonthCalColors* CalColors() const;
     void SetCalColors(TMonthCalColors* Value);
+
 private:
     TTodoDateTimePicker* picker_;
 };
@@ -123,6 +133,7 @@ public:
     TBackForeColors* PriorityEditor() const { return priority_.get(); }
     TBackForeColors* StatusEditor() const { return status_.get(); }
     TDatePickerColors* DateEditor() const { return date_.get(); }
+
 private:
     std::unique_ptr<TBackForeColors> string_, memo_, integer_, priority_, status_;
     std::unique_ptr<TDatePickerColors> date_;

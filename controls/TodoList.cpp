@@ -11,7 +11,9 @@ namespace {
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 template <typename T>
-int CompareValues(T a, T b) { return (a > b) - (a < b); }
+int CompareValues(T a, T b) {
+    return (a > b) - (a < b);
+}
 
 // Dates are doubles; a NaN read from somewhere must not break the order, so it sorts first.
 int CompareDates(double a, double b) {
@@ -244,8 +246,7 @@ SortKey KeyOf(const TTodoItem* item, TTodoData Kind) {
     case tdComplete: k.Number = item->Complete(); break;
     case tdStatus:
     case tdTotalTime:
-    case tdHandle:
-        break;
+    case tdHandle: break;
     }
     return k;
 }
@@ -253,7 +254,8 @@ SortKey KeyOf(const TTodoItem* item, TTodoData Kind) {
 int CompareKeys(const SortKey& a, const SortKey& b, TTodoData Kind, TSortDirection Direction) {
     int r = 0;
     if (IsTextKind(Kind)) r = SysUtils::CompareAnsiSortKeys(a.Text, b.Text);
-    else if (Kind == tdDueDate || Kind == tdCompletionDate || Kind == tdCreationDate) r = CompareDates(a.Number, b.Number);
+    else if (Kind == tdDueDate || Kind == tdCompletionDate || Kind == tdCreationDate)
+        r = CompareDates(a.Number, b.Number);
     else if (Kind == tdStatus || Kind == tdTotalTime || Kind == tdHandle) r = 0;
     else r = CompareValues(a.Number, b.Number);
     r = Sign(r);
@@ -359,8 +361,8 @@ void TTodoItemCollection::Sort(TTodoData Kind, TSortDirection Direction, int& Se
     }
 }
 
-bool TTodoItemCollection::SortByColumn(const TTodoColumnCollection& Columns, int SortColumn,
-                                       TSortDirection Direction, int& Selected) {
+bool TTodoItemCollection::SortByColumn(const TTodoColumnCollection& Columns, int SortColumn, TSortDirection Direction,
+                                       int& Selected) {
     if (SortColumn < 0 || SortColumn >= Columns.Count()) return false;
     Sort(Columns.Items(SortColumn)->TodoData(), Direction, Selected);
     return true;

@@ -17,21 +17,37 @@
 enum class TTodoPriority : Byte { tpLowest, tpLow, tpNormal, tpHigh, tpHighest };
 enum TTodoStatus : Byte { tsNotStarted, tsCompleted, tsInProgress, tsDeferred };
 enum TTodoData : Byte {
-    tdSubject, tdCompletion, tdNotes, tdPriority, tdDueDate, tdStatus, tdImage, tdComplete,
-    tdTotalTime, tdCompletionDate, tdCreationDate, tdResource, tdHandle, tdProject
+    tdSubject,
+    tdCompletion,
+    tdNotes,
+    tdPriority,
+    tdDueDate,
+    tdStatus,
+    tdImage,
+    tdComplete,
+    tdTotalTime,
+    tdCompletionDate,
+    tdCreationDate,
+    tdResource,
+    tdHandle,
+    tdProject
 };
 enum TSortDirection : Byte { sdAscending, sdDescending };
-using TCompletion = Byte;   // percent, 0..100
+using TCompletion = Byte; // percent, 0..100
 
 constexpr int TodoPriorityCount = 5;
 constexpr int TodoStatusCount = 4;
 constexpr int TodoDataCount = 14;
 
 // Raised by the conversions from display text to status or priority.
-class EConversionFunctionException : public SysUtils::Exception { using Exception::Exception; };
+class EConversionFunctionException : public SysUtils::Exception {
+    using Exception::Exception;
+};
 // A to-do stream or columns file that cannot be read: a value out of its range, a negative count.
 // A stream that simply ends too early raises the platform's EReadError.
-class ETodoStreamError : public EReadError { using EReadError::EReadError; };
+class ETodoStreamError : public EReadError {
+    using EReadError::EReadError;
+};
 
 // What the collections ask of the list box that shows them. The list box implements it; without
 // one (a collection on its own, a test) the model works alone and nothing is shown.
@@ -197,8 +213,7 @@ public:
     void Sort(TTodoData Kind, TSortDirection Direction, int& Selected);
     // Orders the items by column SortColumn of Columns; a column index outside Columns sorts nothing
     // and returns false.
-    bool SortByColumn(const TTodoColumnCollection& Columns, int SortColumn, TSortDirection Direction,
-                      int& Selected);
+    bool SortByColumn(const TTodoColumnCollection& Columns, int SortColumn, TSortDirection Direction, int& Selected);
 
     // The list stream: Int32 item count, then every item's stream. Loading replaces the items only
     // when the whole stream has been read; on an error the items stay as they were.

@@ -87,9 +87,12 @@ void TCompleteCheck::SetCheckType(TCheckType Value) {
 
 // ---- TTodoListBox: rows ----------------------------------------------------------------------------------
 TTodoListBox::TTodoListBox(TComponent* AOwner, TCustomTodoList* List)
-    : TCustomListBox(AOwner), list_(List),
-      previewFont_(std::make_unique<TFont>()), completionFont_(std::make_unique<TFont>()),
-      priorityFont_(std::make_unique<TFont>()), progressLook_(std::make_unique<TProgressLook>()) {
+    : TCustomListBox(AOwner),
+      list_(List),
+      previewFont_(std::make_unique<TFont>()),
+      completionFont_(std::make_unique<TFont>()),
+      priorityFont_(std::make_unique<TFont>()),
+      progressLook_(std::make_unique<TProgressLook>()) {
     SetStyle(lbOwnerDrawFixed);
     DateFormat = SysUtils::ShortDateFormat;
     previewFont_->SetColor(clBlue);
@@ -146,7 +149,7 @@ TTodoListBox::TTodoListBox(TComponent* AOwner, TCustomTodoList* List)
     choiceClickTimer_->SetInterval(500);
     choiceClickTimer_->OnTimer = [this](TObject*) { choiceClickTimer_->SetEnabled(false); };
     for (TWinControl* e : std::initializer_list<TWinControl*>{textEditor_, notesEditor_, dateEditor_, numberEditor_,
-                                                             priorityEditor_, statusEditor_}) {
+                                                              priorityEditor_, statusEditor_}) {
         e->SetVisible(false);
         e->OnExit = [this](TObject* s) { EditorOnExit(s); };
     }
@@ -157,7 +160,7 @@ TTodoListBox::~TTodoListBox() {
     activeEditor_ = nullptr;
     editItem_ = nullptr;
     for (TWinControl* e : std::initializer_list<TWinControl*>{textEditor_, notesEditor_, dateEditor_, numberEditor_,
-                                                             priorityEditor_, statusEditor_})
+                                                              priorityEditor_, statusEditor_})
         e->OnExit = nullptr;
     editorParent_->OnDeactivate = nullptr;
     for (TFont* f : {previewFont_.get(), completionFont_.get(), priorityFont_.get()}) f->OnChange = nullptr;
@@ -598,14 +601,11 @@ void TTodoListBox::KeyDown(Word& Key, TShiftState Shift) {
     case VK_END:
     case VK_HOME:
     case VK_UP:
-    case VK_DOWN:
-        lookup_.clear();
-        return;
+    case VK_DOWN: lookup_.clear(); return;
     case VK_BACK:
         if (!lookup_.empty()) lookup_.pop_back();
         return;
-    default:
-        break;
+    default: break;
     }
     if (Key >= 32 && Key <= 255 && Key != VK_DELETE && Key != VK_INSERT && Key != VK_F2) {
         const char ch = static_cast<char>(Key);

@@ -33,6 +33,7 @@ public:
     TColor CompleteFontColor() const { return completeFontColor_; }
     void SetCompleteFontColor(TColor Value);
     TNotifyEvent OnChange;
+
 private:
     void Set(TColor& field, TColor Value);
     TColor unCompleteFontColor_ = clWindowText;
@@ -54,6 +55,7 @@ public:
     TCheckType CheckType() const { return checkType_; }
     void SetCheckType(TCheckType Value);
     TNotifyEvent OnChange;
+
 private:
     void Changed();
     std::unique_ptr<TBitmap> unCompleted_, completed_;
@@ -194,7 +196,7 @@ private:
     TInplaceListBox* statusEditor_;
     TForm* editorParent_;
     TWinControl* activeEditor_ = nullptr;
-    int editColumnIndex_ = -1;    // the edited column, -1 for the notes of the preview band
+    int editColumnIndex_ = -1; // the edited column, -1 for the notes of the preview band
     TTodoData editKind_ = tdSubject;
     TTodoItem* editItem_ = nullptr;
     bool committing_ = false;

@@ -56,7 +56,8 @@ void TTodoListBox::FillListEditor(TInplaceListBox* Editor, bool Priority) {
             for (int i = 0; i < TodoPriorityCount; ++i)
                 rows->Add(list_->PriorityStrings()->Text(static_cast<TTodoPriority>(i)));
         } else {
-            for (int i = 0; i < TodoStatusCount; ++i) rows->Add(list_->StatusStrings()->Text(static_cast<TTodoStatus>(i)));
+            for (int i = 0; i < TodoStatusCount; ++i)
+                rows->Add(list_->StatusStrings()->Text(static_cast<TTodoStatus>(i)));
         }
     }
     Editor->Tag = Editor->RowsHeight();
@@ -98,7 +99,9 @@ void TTodoListBox::StartEdit(int Row, int Column, bool FromMouse, UINT, int X, i
     case tdSubject:
     case tdResource:
     case tdProject: {
-        const AnsiString& text = kind == tdSubject ? item->Subject() : kind == tdResource ? item->Resource() : item->Project();
+        const AnsiString& text = kind == tdSubject    ? item->Subject()
+                                 : kind == tdResource ? item->Resource()
+                                                      : item->Project();
         textEditor_->OriginalText = text;
         textEditor_->SetText(Key ? Utf8Of(Key) : text);
         ShowEditor(textEditor_, cell, false, font);
@@ -148,7 +151,8 @@ void TTodoListBox::StartEdit(int Row, int Column, bool FromMouse, UINT, int X, i
         // The entries' text starts right of their 16-pixel glyph.
         const int width = ListEditorWidth(priorityEditor_, font, 16);
         ShowEditor(priorityEditor_,
-                   {cell.Left, cell.Top, cell.Left + width, cell.Top + static_cast<int>(priorityEditor_->Tag)}, true, font);
+                   {cell.Left, cell.Top, cell.Left + width, cell.Top + static_cast<int>(priorityEditor_->Tag)}, true,
+                   font);
         break;
     }
     case tdStatus: {
@@ -157,15 +161,17 @@ void TTodoListBox::StartEdit(int Row, int Column, bool FromMouse, UINT, int X, i
         statusEditor_->SetItemIndex(index);
         statusEditor_->GivenIndex = index;
         const int width = ListEditorWidth(statusEditor_, font, 0);
-        ShowEditor(statusEditor_, {cell.Left, cell.Top, cell.Left + width, cell.Top + static_cast<int>(statusEditor_->Tag)},
-                   true, font);
+        ShowEditor(statusEditor_,
+                   {cell.Left, cell.Top, cell.Left + width, cell.Top + static_cast<int>(statusEditor_->Tag)}, true,
+                   font);
         break;
     }
     case tdDueDate:
     case tdCompletionDate:
     case tdCreationDate: {
-        const TDateTime d = kind == tdDueDate ? item->DueDate() : kind == tdCompletionDate ? item->CompletionDate()
-                                                                                          : item->CreationDate();
+        const TDateTime d = kind == tdDueDate          ? item->DueDate()
+                            : kind == tdCompletionDate ? item->CompletionDate()
+                                                       : item->CreationDate();
         dateEditor_->SetDateTime(d);
         ShowEditor(dateEditor_, cell, false, font);
         if (FromMouse) ClickInto(dateEditor_, X, Y);
@@ -181,8 +187,7 @@ void TTodoListBox::StartEdit(int Row, int Column, bool FromMouse, UINT, int X, i
         list_->EditDone(tdComplete, item);
         break;
     case tdImage:
-    case tdHandle:
-        break;
+    case tdHandle: break;
     }
 }
 

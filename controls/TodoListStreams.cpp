@@ -13,8 +13,20 @@ namespace {
 
 // Property ids of the item stream.
 enum : Byte {
-    idComplete = 1, idCompletion, idCompletionDate, idCreationDate, idDueDate, idImageIndex, idNotes,
-    idPriority, idResource, idStatus, idSubject, idTag, idTotalTime, idProject
+    idComplete = 1,
+    idCompletion,
+    idCompletionDate,
+    idCreationDate,
+    idDueDate,
+    idImageIndex,
+    idNotes,
+    idPriority,
+    idResource,
+    idStatus,
+    idSubject,
+    idTag,
+    idTotalTime,
+    idProject
 };
 // Property ids of the columns file.
 enum : Byte { idWidth = 1, idCaption, idTodoData };
@@ -73,8 +85,8 @@ public:
     std::int32_t Int32() {
         unsigned char b[4];
         s_->ReadBuffer(b, 4);
-        return static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                                         std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
+        return static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                                         std::uint32_t(b[3]) << 24);
     }
     Byte Byte1() {
         Byte b;
@@ -152,9 +164,16 @@ void ReadItemRecord(Reader& r, TTodoItem& item) {
     const std::size_t size = r.Word2();
     std::size_t width = 0;
     switch (id) {
-    case idComplete: case idCompletion: case idPriority: case idStatus: width = 1; break;
-    case idCompletionDate: case idCreationDate: case idDueDate: width = 8; break;
-    case idImageIndex: case idTag: case idTotalTime: width = 4; break;
+    case idComplete:
+    case idCompletion:
+    case idPriority:
+    case idStatus: width = 1; break;
+    case idCompletionDate:
+    case idCreationDate:
+    case idDueDate: width = 8; break;
+    case idImageIndex:
+    case idTag:
+    case idTotalTime: width = 4; break;
     case idNotes: {
         TStringList notes;
         notes.SetText(r.Text(size));

@@ -7,8 +7,10 @@ using TodoListDraw::GridGrey;
 
 // ---- TCustomTodoList ------------------------------------------------------------------------------------------
 TCustomTodoList::TCustomTodoList(TComponent* AOwner)
-    : TCustomControl(AOwner), statusStrings_(std::make_unique<TStatusStrings>(this)),
-      priorityStrings_(std::make_unique<TPriorityStrings>(this)), completeCheck_(std::make_unique<TCompleteCheck>()) {
+    : TCustomControl(AOwner),
+      statusStrings_(std::make_unique<TStatusStrings>(this)),
+      priorityStrings_(std::make_unique<TPriorityStrings>(this)),
+      completeCheck_(std::make_unique<TCompleteCheck>()) {
     ControlStyle = ControlStyle + TControlStyle{csOpaque};
     listBox_ = new TTodoListBox(this, this);
     listBox_->SetParent(this);
@@ -17,41 +19,67 @@ TCustomTodoList::TCustomTodoList(TComponent* AOwner)
     header_->SetParent(this);
     header_->SetHeight(18);
     header_->SetAlign(alTop);
-    editColors_ = std::make_unique<TEditColors>(listBox_->TextEditor(), listBox_->NotesEditor(), listBox_->NumberEditor(),
-                                               listBox_->PriorityEditor(), listBox_->StatusEditor(),
-                                               listBox_->DateEditor());
+    editColors_ =
+        std::make_unique<TEditColors>(listBox_->TextEditor(), listBox_->NotesEditor(), listBox_->NumberEditor(),
+                                      listBox_->PriorityEditor(), listBox_->StatusEditor(), listBox_->DateEditor());
 
     statusStrings_->OnChange = [this](TObject*) { listBox_->Invalidate(); };
     priorityStrings_->OnChange = [this](TObject*) { listBox_->Invalidate(); };
     completeCheck_->OnChange = [this](TObject*) { listBox_->Invalidate(); };
 
     // The list box's events are the list's, with the list as Sender.
-    listBox_->OnClick = [this](TObject*) { if (OnClick) OnClick(this); };
-    listBox_->OnDblClick = [this](TObject*) { if (OnDblClick) OnDblClick(this); };
-    listBox_->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { if (OnKeyDown) OnKeyDown(this, Key, Shift); };
-    listBox_->OnKeyUp = [this](TObject*, Word& Key, TShiftState Shift) { if (OnKeyUp) OnKeyUp(this, Key, Shift); };
-    listBox_->OnKeyPress = [this](TObject*, AnsiString& Key) { if (OnKeyPress) OnKeyPress(this, Key); };
+    listBox_->OnClick = [this](TObject*) {
+        if (OnClick) OnClick(this);
+    };
+    listBox_->OnDblClick = [this](TObject*) {
+        if (OnDblClick) OnDblClick(this);
+    };
+    listBox_->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+        if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    };
+    listBox_->OnKeyUp = [this](TObject*, Word& Key, TShiftState Shift) {
+        if (OnKeyUp) OnKeyUp(this, Key, Shift);
+    };
+    listBox_->OnKeyPress = [this](TObject*, AnsiString& Key) {
+        if (OnKeyPress) OnKeyPress(this, Key);
+    };
     listBox_->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState S, int X, int Y) {
         if (OnMouseDown) OnMouseDown(this, B, S, X, Y);
     };
     listBox_->OnMouseUp = [this](TObject*, TMouseButton B, TShiftState S, int X, int Y) {
         if (OnMouseUp) OnMouseUp(this, B, S, X, Y);
     };
-    listBox_->OnMouseMove = [this](TObject*, TShiftState S, int X, int Y) { if (OnMouseMove) OnMouseMove(this, S, X, Y); };
-    listBox_->OnEnter = [this](TObject*) { if (OnEnter) OnEnter(this); };
-    listBox_->OnExit = [this](TObject*) { if (OnExit) OnExit(this); };
-    listBox_->OnStartDrag = [this](TObject*, TDragObject*& D) { if (OnStartDrag) OnStartDrag(this, D); };
+    listBox_->OnMouseMove = [this](TObject*, TShiftState S, int X, int Y) {
+        if (OnMouseMove) OnMouseMove(this, S, X, Y);
+    };
+    listBox_->OnEnter = [this](TObject*) {
+        if (OnEnter) OnEnter(this);
+    };
+    listBox_->OnExit = [this](TObject*) {
+        if (OnExit) OnExit(this);
+    };
+    listBox_->OnStartDrag = [this](TObject*, TDragObject*& D) {
+        if (OnStartDrag) OnStartDrag(this, D);
+    };
     listBox_->OnDragOver = [this](TObject*, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
         if (OnDragOver) OnDragOver(this, Source, X, Y, State, Accept);
         else Accept = false;
     };
-    listBox_->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) { if (OnDragDrop) OnDragDrop(this, Source, X, Y); };
-    listBox_->OnEndDrag = [this](TObject*, TObject* Target, int X, int Y) { if (OnEndDrag) OnEndDrag(this, Target, X, Y); };
+    listBox_->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) {
+        if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+    };
+    listBox_->OnEndDrag = [this](TObject*, TObject* Target, int X, int Y) {
+        if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+    };
     listBox_->OnSelectItem = [this](TObject*) { ListSelect(); };
     listBox_->OnColumnsChanged = [this](TObject*) { ColumnsChanged(); };
 
-    header_->OnClick = [this](TObject*, int Section) { if (OnHeaderClick) OnHeaderClick(this, Section); };
-    header_->OnRightClick = [this](TObject*, int Section) { if (OnHeaderRightClick) OnHeaderRightClick(this, Section); };
+    header_->OnClick = [this](TObject*, int Section) {
+        if (OnHeaderClick) OnHeaderClick(this, Section);
+    };
+    header_->OnRightClick = [this](TObject*, int Section) {
+        if (OnHeaderRightClick) OnHeaderRightClick(this, Section);
+    };
     header_->OnPress = [this](TObject*, int Section, bool Inside) { HeaderPressed(Section, Inside); };
     header_->OnDragDrop = [this](TObject*, int From, int To) { HeaderDragged(From, To); };
     header_->OnSizing = [this](TObject*, int Section, int Width) { HeaderSized(Section, Width); };
@@ -114,9 +142,7 @@ void TCustomTodoList::Paint() {
     C->LineTo(0, h - 1);
 }
 
-int TCustomTodoList::ItemHeight() const {
-    return listBox_->ItemHeight() - (listBox_->Preview() ? previewHeight_ : 0);
-}
+int TCustomTodoList::ItemHeight() const { return listBox_->ItemHeight() - (listBox_->Preview() ? previewHeight_ : 0); }
 
 void TCustomTodoList::SetItemHeight(int Value) {
     listBox_->SetItemHeight(listBox_->Preview() ? previewHeight_ + Value : Value);
@@ -155,9 +181,7 @@ TTodoItem* TCustomTodoList::Selected() const {
     return i >= 0 && i < Items()->Count() ? Items()->Items(i) : nullptr;
 }
 
-void TCustomTodoList::SetSelected(TTodoItem* Item) {
-    listBox_->SetItemIndexEx(Item ? Item->Index() : -1);
-}
+void TCustomTodoList::SetSelected(TTodoItem* Item) { listBox_->SetItemIndexEx(Item ? Item->Index() : -1); }
 
 AnsiString TCustomTodoList::StatusToString(TTodoStatus Value) {
     AnsiString s = statusStrings_->Text(Value);
@@ -284,10 +308,8 @@ void TCustomTodoList::HeaderPressed(int Section, bool Inside) {
     // A press away from a section's edges sorts by its column; the row handle sorts nothing.
     if (!Inside || Section < 0 || Section >= Columns()->Count() || Columns()->Items(Section)->TodoData() == tdHandle)
         return;
-    if (Section == SortColumn())
-        SetSortDirection(SortDirection() == sdAscending ? sdDescending : sdAscending);
-    else
-        SetSortColumn(Section);
+    if (Section == SortColumn()) SetSortDirection(SortDirection() == sdAscending ? sdDescending : sdAscending);
+    else SetSortColumn(Section);
 }
 
 void TCustomTodoList::HeaderSized(int Section, int Width) {

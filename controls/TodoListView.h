@@ -15,8 +15,7 @@ using TTodoItemSelectEvent = std::function<void(TObject* Sender, TTodoItem* ATod
 using TStatusToStringEvent = std::function<void(TObject* Sender, TTodoStatus AValue, AnsiString& AString)>;
 using TPriorityToStringEvent = std::function<void(TObject* Sender, TTodoPriority AValue, AnsiString& AString)>;
 using TStringToStatusEvent = std::function<void(TObject* Sender, const AnsiString& AString, TTodoStatus& AValue)>;
-using TStringToPriorityEvent =
-    std::function<void(TObject* Sender, const AnsiString& AString, TTodoPriority& AValue)>;
+using TStringToPriorityEvent = std::function<void(TObject* Sender, const AnsiString& AString, TTodoPriority& AValue)>;
 
 class TCustomTodoList : public TCustomControl {
 public:

@@ -5,8 +5,11 @@
 #include "dxfres.h"
 
 TdxfCheckBox::TdxfCheckBox(TComponent* AOwner)
-    : TdxfGroupControl(AOwner, true), glyphChecked_(std::make_unique<TBitmap>()),
-      glyphUnChecked_(std::make_unique<TBitmap>()), strip_(dxfres::LoadCBBmp()), draw_(std::make_unique<TBitmap>()) {
+    : TdxfGroupControl(AOwner, true),
+      glyphChecked_(std::make_unique<TBitmap>()),
+      glyphUnChecked_(std::make_unique<TBitmap>()),
+      strip_(dxfres::LoadCBBmp()),
+      draw_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 100, 17);
     SetTabStop(true);
 }
@@ -80,17 +83,12 @@ void TdxfCheckBox::CalcSize() {
 
 void TdxfCheckBox::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_LBUTTONDBLCLK:
-        Click();
-        return;
+    case WM_LBUTTONDBLCLK: Click(); return;
     case WM_KEYUP:
         if (Message.WParam == VK_SPACE) Click();
         break;
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return;
-    default:
-        break;
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    default: break;
     }
     TdxfGroupControl::WndProc(Message);
     switch (Message.Msg) {
@@ -101,11 +99,8 @@ void TdxfCheckBox::WndProc(TMessage& Message) {
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case CM_ENABLEDCHANGED:
-        Invalidate();
-        break;
-    default:
-        break;
+    case CM_ENABLEDCHANGED: Invalidate(); break;
+    default: break;
     }
 }
 
@@ -138,7 +133,8 @@ void TdxfCheckBox::Paint() {
 
     const TSize g = GlyphBox();
     const int top = (H - g.cy) / 2;
-    const TRect box = alignment_ == taRightJustify ? TRect{0, top, g.cx, top + g.cy} : TRect{W - g.cx, top, W, top + g.cy};
+    const TRect box =
+        alignment_ == taRightJustify ? TRect{0, top, g.cx, top + g.cy} : TRect{W - g.cx, top, W, top + g.cy};
     if (checked_) DrawImage(C, box, Enabled() ? 1 : 3, glyphChecked_.get());
     else DrawImage(C, box, Enabled() ? 0 : 2, glyphUnChecked_.get());
 

@@ -58,15 +58,14 @@ TdxfGroupBox::Layout TdxfGroupBox::CaptionLayout() {
     Layout L;
     if (shadowSize_ > 0) {
         switch (shadowPos_) {
-        case spTopLeft: case spTopRight: case spBottomRight: case spBottomLeft:
-            L.dx = L.dy = shadowSize_;
-            break;
-        case spRight: case spLeft:
-            L.dx = shadowSize_;
-            break;
-        case spTop: case spBottom:
-            L.dy = shadowSize_;
-            break;
+        case spTopLeft:
+        case spTopRight:
+        case spBottomRight:
+        case spBottomLeft: L.dx = L.dy = shadowSize_; break;
+        case spRight:
+        case spLeft: L.dx = shadowSize_; break;
+        case spTop:
+        case spBottom: L.dy = shadowSize_; break;
         }
     }
     w += L.dx;
@@ -74,26 +73,68 @@ TdxfGroupBox::Layout TdxfGroupBox::CaptionLayout() {
 
     const int W = Width(), H = Height(), half = h / 2 - 1;
     switch (alignment_) {
-    case alTopLeft: case alTopCenter: case alTopRight: L.frame = {0, half, W, H}; break;
-    case alBottomLeft: case alBottomCenter: case alBottomRight: L.frame = {0, 0, W, H - half}; break;
-    case alLeftTop: case alLeftCenter: case alLeftBottom: L.frame = {half, 0, W, H}; break;
+    case alTopLeft:
+    case alTopCenter:
+    case alTopRight: L.frame = {0, half, W, H}; break;
+    case alBottomLeft:
+    case alBottomCenter:
+    case alBottomRight: L.frame = {0, 0, W, H - half}; break;
+    case alLeftTop:
+    case alLeftCenter:
+    case alLeftBottom: L.frame = {half, 0, W, H}; break;
     default: L.frame = {0, 0, W - half, H}; break;
     }
 
     const int cx = (W - w) / 2, cy = (H - w) / 2;
     switch (alignment_) {
-    case alTopLeft: L.text = {8, 0, w + 8, h}; L.origin = {8, 0}; break;
-    case alTopCenter: L.text = {cx, 0, cx + w, h}; L.origin = {cx, 0}; break;
-    case alTopRight: L.text = {W - w - 8, 0, W - 8, h}; L.origin = {W - w - 8, 0}; break;
-    case alBottomLeft: L.text = {8, H - h, w + 8, H}; L.origin = {8, H - h}; break;
-    case alBottomCenter: L.text = {cx, H - h, cx + w, H}; L.origin = {cx, H - h}; break;
-    case alBottomRight: L.text = {W - w - 8, H - h, W - 8, H}; L.origin = {W - w - 8, H - h}; break;
-    case alLeftTop: L.text = {0, 8, h, w + 8}; L.origin = {0, w + 8}; break;
-    case alLeftCenter: L.text = {0, cy, h, cy + w}; L.origin = {0, cy + w}; break;
-    case alLeftBottom: L.text = {0, H - w - 8, h, H - 8}; L.origin = {0, H - 8}; break;
-    case alRightTop: L.text = {W - h, 8, W, w + 8}; L.origin = {W, 8}; break;
-    case alRightCenter: L.text = {W - h, cy, W, cy + w}; L.origin = {W, cy}; break;
-    case alRightBottom: L.text = {W - h, H - w - 8, W, H - 8}; L.origin = {W, H - w - 8}; break;
+    case alTopLeft:
+        L.text = {8, 0, w + 8, h};
+        L.origin = {8, 0};
+        break;
+    case alTopCenter:
+        L.text = {cx, 0, cx + w, h};
+        L.origin = {cx, 0};
+        break;
+    case alTopRight:
+        L.text = {W - w - 8, 0, W - 8, h};
+        L.origin = {W - w - 8, 0};
+        break;
+    case alBottomLeft:
+        L.text = {8, H - h, w + 8, H};
+        L.origin = {8, H - h};
+        break;
+    case alBottomCenter:
+        L.text = {cx, H - h, cx + w, H};
+        L.origin = {cx, H - h};
+        break;
+    case alBottomRight:
+        L.text = {W - w - 8, H - h, W - 8, H};
+        L.origin = {W - w - 8, H - h};
+        break;
+    case alLeftTop:
+        L.text = {0, 8, h, w + 8};
+        L.origin = {0, w + 8};
+        break;
+    case alLeftCenter:
+        L.text = {0, cy, h, cy + w};
+        L.origin = {0, cy + w};
+        break;
+    case alLeftBottom:
+        L.text = {0, H - w - 8, h, H - 8};
+        L.origin = {0, H - 8};
+        break;
+    case alRightTop:
+        L.text = {W - h, 8, W, w + 8};
+        L.origin = {W, 8};
+        break;
+    case alRightCenter:
+        L.text = {W - h, cy, W, cy + w};
+        L.origin = {W, cy};
+        break;
+    case alRightBottom:
+        L.text = {W - h, H - w - 8, W, H - 8};
+        L.origin = {W, H - w - 8};
+        break;
     }
     return L;
 }
@@ -127,10 +168,17 @@ void TdxfGroupBox::Paint() {
     switch (shadowPos_) {
     case spTopLeft: T = {O.X + L.dx, O.Y + L.dy}; break;
     case spTop: T = {O.X, O.Y + L.dy}; break;
-    case spTopRight: S = {O.X + L.dx, O.Y}; T = {O.X, O.Y + L.dy}; break;
+    case spTopRight:
+        S = {O.X + L.dx, O.Y};
+        T = {O.X, O.Y + L.dy};
+        break;
     case spRight: S = {O.X + L.dx, O.Y}; break;
-    case spBottomRight: case spBottom: S = {O.X + L.dx, O.Y + L.dy}; break;
-    case spBottomLeft: S = {O.X, O.Y + L.dy}; T = {O.X + L.dx, O.Y}; break;
+    case spBottomRight:
+    case spBottom: S = {O.X + L.dx, O.Y + L.dy}; break;
+    case spBottomLeft:
+        S = {O.X, O.Y + L.dy};
+        T = {O.X + L.dx, O.Y};
+        break;
     case spLeft: T = {O.X + L.dx, O.Y}; break;
     }
     const TColor fontColor = C->Font()->Color();

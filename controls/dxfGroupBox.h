@@ -4,8 +4,18 @@
 #include "Controls.h"
 
 enum TdxfGBAlignment {
-    alTopLeft, alTopCenter, alTopRight, alBottomLeft, alBottomCenter, alBottomRight,
-    alLeftTop, alLeftCenter, alLeftBottom, alRightTop, alRightCenter, alRightBottom
+    alTopLeft,
+    alTopCenter,
+    alTopRight,
+    alBottomLeft,
+    alBottomCenter,
+    alBottomRight,
+    alLeftTop,
+    alLeftCenter,
+    alLeftBottom,
+    alRightTop,
+    alRightCenter,
+    alRightBottom
 };
 enum TdxfShadowPos { spTopLeft, spTop, spTopRight, spRight, spBottomRight, spBottom, spBottomLeft, spLeft };
 

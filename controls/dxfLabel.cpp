@@ -49,7 +49,9 @@ void Tdxf3DEffect::Assign(TPersistent* Source) {
 }
 
 TdxfLabel::TdxfLabel(TComponent* AOwner)
-    : TCustomLabel(AOwner), effect_(std::make_unique<Tdxf3DEffect>(this)), glyph_(std::make_unique<TBitmap>()),
+    : TCustomLabel(AOwner),
+      effect_(std::make_unique<Tdxf3DEffect>(this)),
+      glyph_(std::make_unique<TBitmap>()),
       draw_(std::make_unique<TBitmap>()) {
     SetParentFont(false);
     SetAutoSize(false);
@@ -130,8 +132,7 @@ std::vector<bool> TdxfLabel::TextMask(TCanvas* C, int X, int Y, int W, int H) {
     M->TextOut(X, Y, Caption());
     std::vector<bool> mask(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            mask[static_cast<std::size_t>(y) * W + x] = GetGValue(M->Pixels(x, y)) < 128;
+        for (int x = 0; x < W; ++x) mask[static_cast<std::size_t>(y) * W + x] = GetGValue(M->Pixels(x, y)) < 128;
     return mask;
 }
 
@@ -161,10 +162,22 @@ void TdxfLabel::Paint() {
         case dxfRight: dx = d; break;
         case dxfTop: dy = -d; break;
         case dxfBottom: dy = d; break;
-        case dxfLeftTop: dx = -d; dy = -d; break;
-        case dxfLeftBottom: dx = -d; dy = d; break;
-        case dxfRightTop: dx = d; dy = -d; break;
-        case dxfRightBottom: dx = d; dy = d; break;
+        case dxfLeftTop:
+            dx = -d;
+            dy = -d;
+            break;
+        case dxfLeftBottom:
+            dx = -d;
+            dy = d;
+            break;
+        case dxfRightTop:
+            dx = d;
+            dy = -d;
+            break;
+        case dxfRightBottom:
+            dx = d;
+            dy = d;
+            break;
         }
         C->Font()->SetColor(effect_->ShadowedColor());
         if (effect_->Style() == dxfCool) {
@@ -174,8 +187,7 @@ void TdxfLabel::Paint() {
             // From the far end towards the caption.
             for (int k = n; k >= 1; --k) {
                 const int kx = dx > 0 ? k : dx < 0 ? -k : 0, ky = dy > 0 ? k : dy < 0 ? -k : 0;
-                if (effect_->Style() == dxfFun)
-                    C->Font()->SetColor(GetColor(effect_->ShadowedColor(), back, k - 1, n));
+                if (effect_->Style() == dxfFun) C->Font()->SetColor(GetColor(effect_->ShadowedColor(), back, k - 1, n));
                 C->TextOut(x + kx, y + ky, text);
             }
         }

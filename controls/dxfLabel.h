@@ -9,7 +9,14 @@
 enum TdxfLabelStyle : unsigned char { dxfNormal, dxfRaised, dxfLowered, dxfOutLine };
 enum TdxfEffectStyle : unsigned char { dxfFun, dxfExtrude, dxfCool };
 enum TdxfOrientation : unsigned char {
-    dxfLeft, dxfRight, dxfTop, dxfBottom, dxfLeftTop, dxfLeftBottom, dxfRightTop, dxfRightBottom
+    dxfLeft,
+    dxfRight,
+    dxfTop,
+    dxfBottom,
+    dxfLeftTop,
+    dxfLeftBottom,
+    dxfRightTop,
+    dxfRightBottom
 };
 
 class TdxfLabel;
@@ -28,6 +35,7 @@ public:
     TColor ShadowedColor() const { return shadowedColor_; }
     void SetShadowedColor(TColor Value);
     void Assign(TPersistent* Source) override;
+
 private:
     void Changed();
     TdxfEffectStyle style_ = dxfCool;

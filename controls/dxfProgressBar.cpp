@@ -134,8 +134,7 @@ TRect TdxfProgressBar::FilledRect(int APosition) const {
 
 int TdxfProgressBar::BlockSize() const {
     const TRect in = InnerRect();
-    if (style_ == sPictures)
-        return orientation_ == orHorizontal ? glyph_->Width() : glyph_->Height();
+    if (style_ == sPictures) return orientation_ == orHorizontal ? glyph_->Width() : glyph_->Height();
     const int across = orientation_ == orHorizontal ? in.Height() : in.Width();
     return static_cast<int>(std::nearbyint(across * 2.0 / 3.0)) + 2;
 }
@@ -158,10 +157,9 @@ TRect TdxfProgressBar::PositionStrip(int OldPosition) const {
 AnsiString TdxfProgressBar::BarText() const {
     if (showTextStyle_ == stsPosition) return SysUtils::IntToStr(position_);
     const long long range = static_cast<long long>(max_) - min_;
-    const long long percent =
-        range <= 0 ? 0
-                   : std::llround(std::nearbyint((static_cast<double>(position_) - min_) * 100.0 /
-                                                 static_cast<double>(range)));
+    const long long percent = range <= 0 ? 0
+                                         : std::llround(std::nearbyint((static_cast<double>(position_) - min_) * 100.0 /
+                                                                       static_cast<double>(range)));
     return SysUtils::IntToStr(percent) + " %";
 }
 
@@ -209,9 +207,7 @@ void TdxfProgressBar::DrawBar(TCanvas* C, const TRect& in) {
         if (bevel) BarBevel(C, r);
     };
     switch (style_) {
-    case sSolid:
-        block(fill, beginColor_, true);
-        break;
+    case sSolid: block(fill, beginColor_, true); break;
     case sExSolid:
         if (horizontal) {
             for (int x = fill.Left; x < fill.Right; ++x)

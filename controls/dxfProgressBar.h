@@ -6,7 +6,7 @@
 #include "Controls.h"
 #include "ExtCtrls.h"
 
-using TdxfBevelOuter = TBevelCut;   // bvNone, bvLowered, bvRaised
+using TdxfBevelOuter = TBevelCut; // bvNone, bvLowered, bvRaised
 enum TdxfPBOrientation { orVertical, orHorizontal };
 enum TdxfShowTextStyle { stsPercent, stsPosition };
 enum TdxfPBStyle { sSolid, sRectangles, sExSolid, sExRectangles, sPictures };

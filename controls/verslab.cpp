@@ -12,12 +12,18 @@ struct Kind {
     const char* prefix;
 };
 constexpr Kind kinds[] = {
-    {"CompanyName", "Company Name:"},         {"FileDescription", "File Description:"},
-    {"FileVersion", "File Version:"},         {"InternalName", "Internal Name:"},
-    {"LegalCopyright", "Legal Copyright:"},   {"OriginalFilename", "Original Filename:"},
-    {"ProductName", "Product Name:"},         {"ProductVersion", "Product Version:"},
-    {"Comments", "Comments:"},                {"Flags", "Flags:"},
-    {"FileVersion", "v"},                     {"DateTime", "File Date/Time:"},
+    {"CompanyName", "Company Name:"},
+    {"FileDescription", "File Description:"},
+    {"FileVersion", "File Version:"},
+    {"InternalName", "Internal Name:"},
+    {"LegalCopyright", "Legal Copyright:"},
+    {"OriginalFilename", "Original Filename:"},
+    {"ProductName", "Product Name:"},
+    {"ProductVersion", "Product Version:"},
+    {"Comments", "Comments:"},
+    {"Flags", "Flags:"},
+    {"FileVersion", "v"},
+    {"DateTime", "File Date/Time:"},
     {"Filesize", "File Size:"},
 };
 
@@ -150,8 +156,8 @@ AnsiString TfshVersionLabel::GetInfo() {
 
     switch (versionResource_) {
     case vrFlags: {
-        static const char* const names[] = {", Debug Build", ", Pre-Release Build", ", Patched Build",
-                                            ", Private Build", ", InfoInferred", ", Special Build"};
+        static const char* const names[] = {", Debug Build",   ", Pre-Release Build", ", Patched Build",
+                                            ", Private Build", ", InfoInferred",      ", Special Build"};
         AnsiString text;
         for (int bit = 0; bit < 6; ++bit)
             if (info.FileFlags & (1u << bit)) text += names[bit];
@@ -163,11 +169,11 @@ AnsiString TfshVersionLabel::GetInfo() {
         SysUtils::TSearchRec found;
         if (SysUtils::FindFirst(file, SysUtils::faAnyFile, found) != 0) return "<Error getting file handle>";
         SysUtils::FindClose(found);
-        if (versionResource_ == vrFileSize) return verslab::FormatFloat(fileSizeFormat_, static_cast<double>(found.Size));
+        if (versionResource_ == vrFileSize)
+            return verslab::FormatFloat(fileSizeFormat_, static_cast<double>(found.Size));
         return SysUtils::FormatDateTime(dateTimeFormat_, found.TimeStamp);
     }
-    default:
-        break;
+    default: break;
     }
 
     if (langCharset_ == "-1") {

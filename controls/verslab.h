@@ -4,8 +4,19 @@
 #include "StdCtrls.h"
 
 enum TVersionResource {
-    vrCompanyName, vrFileDescription, vrFileVersion, vrInternalName, vrLegalCopyright, vrOriginalFilename,
-    vrProductName, vrProductVersion, vrComments, vrFlags, vrShortFileVersion, vrDateTime, vrFileSize
+    vrCompanyName,
+    vrFileDescription,
+    vrFileVersion,
+    vrInternalName,
+    vrLegalCopyright,
+    vrOriginalFilename,
+    vrProductName,
+    vrProductVersion,
+    vrComments,
+    vrFlags,
+    vrShortFileVersion,
+    vrDateTime,
+    vrFileSize
 };
 
 class TfshVersionLabel : public TCustomLabel {

@@ -19,9 +19,9 @@ namespace fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(cond, ...)                                                    \
-    do {                                                                         \
-        if (!(cond)) ::fuzz::Fail(#cond __VA_OPT__(, ) __VA_ARGS__);             \
+#define FUZZ_CHECK(cond, ...)                                        \
+    do {                                                             \
+        if (!(cond)) ::fuzz::Fail(#cond __VA_OPT__(, ) __VA_ARGS__); \
     } while (0)
 
 // The process's own scratch folder, removed when the process ends normally. It lies in memory where

@@ -22,8 +22,8 @@ struct World {
 World* g_world = nullptr;
 
 std::string Describe(const THTMLDrawResult& r) {
-    return "OnAnchor=" + std::to_string(r.OnAnchor) + " AnchorVal=\"" + r.AnchorVal + "\" MouseLink=" +
-           std::to_string(r.MouseLink) + " HyperLinks=" + std::to_string(r.HyperLinks) +
+    return "OnAnchor=" + std::to_string(r.OnAnchor) + " AnchorVal=\"" + r.AnchorVal +
+           "\" MouseLink=" + std::to_string(r.MouseLink) + " HyperLinks=" + std::to_string(r.HyperLinks) +
            " XSize=" + std::to_string(r.XSize) + " YSize=" + std::to_string(r.YSize);
 }
 
@@ -34,8 +34,12 @@ struct CanvasState {
     TColor fontColor, brushColor;
     TBrushStyle brushStyle;
     explicit CanvasState(TCanvas* c)
-        : fontName(c->Font()->Name()), fontHeight(c->Font()->Height()), fontStyle(c->Font()->Style()),
-          fontColor(c->Font()->Color()), brushColor(c->Brush()->Color()), brushStyle(c->Brush()->Style()) {}
+        : fontName(c->Font()->Name()),
+          fontHeight(c->Font()->Height()),
+          fontStyle(c->Font()->Style()),
+          fontColor(c->Font()->Color()),
+          brushColor(c->Brush()->Color()),
+          brushStyle(c->Brush()->Style()) {}
     bool operator==(const CanvasState& o) const {
         return fontName == o.fontName && fontHeight == o.fontHeight && fontStyle == o.fontStyle &&
                fontColor == o.fontColor && brushColor == o.brushColor && brushStyle == o.brushStyle;
@@ -126,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckResult(drawn, lineHeight, "draw");
 
     auto same = [](const THTMLDrawResult& a, const THTMLDrawResult& b) {
-        return a.HyperLinks == b.HyperLinks && a.XSize == b.XSize && a.YSize == b.YSize &&
-               a.OnAnchor == b.OnAnchor && a.AnchorVal == b.AnchorVal && a.MouseLink == b.MouseLink;
+        return a.HyperLinks == b.HyperLinks && a.XSize == b.XSize && a.YSize == b.YSize && a.OnAnchor == b.OnAnchor &&
+               a.AnchorVal == b.AnchorVal && a.MouseLink == b.MouseLink;
     };
     // Laying out without drawing finds what drawing finds.
     THTMLDrawParams checkOnly = d;

@@ -49,16 +49,14 @@ std::string Describe(const Values& v) {
     return out;
 }
 
-void CheckSame(const Values& before, const Values& after, const std::string& changedSection,
-               const std::string& what) {
+void CheckSame(const Values& before, const Values& after, const std::string& changedSection, const std::string& what) {
     std::map<std::string, const std::vector<std::string>*> now;
     for (const auto& [section, lines] : after) now[SysUtils::AnsiUpperCase(section)] = &lines;
     for (const auto& [section, lines] : before) {
         if (SysUtils::AnsiUpperCase(section) == SysUtils::AnsiUpperCase(changedSection)) continue;
         const auto it = now.find(SysUtils::AnsiUpperCase(section));
-        FUZZ_CHECK(it != now.end() && *it->second == lines,
-                   what + " changed section [" + section + "]\nbefore:\n" + Describe(before) +
-                       "after:\n" + Describe(after));
+        FUZZ_CHECK(it != now.end() && *it->second == lines, what + " changed section [" + section + "]\nbefore:\n" +
+                                                                Describe(before) + "after:\n" + Describe(after));
     }
 }
 

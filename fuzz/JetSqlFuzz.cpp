@@ -44,8 +44,7 @@ bool Select(const std::string& expr, Cell& cell, std::string& error) {
         if (cell.type == SQLITE_TEXT)
             cell.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-        else
-            cell.number = sqlite3_column_double(stmt, 0);
+        else cell.number = sqlite3_column_double(stmt, 0);
     } else {
         error = sqlite3_errmsg(g_db);
     }
@@ -63,7 +62,7 @@ std::string Translated(const std::string& jet) {
 
 // Any text as a Jet string literal, with its double quotes doubled.
 void CheckStringLiteral(std::string text) {
-    std::erase(text, '\0');   // a statement ends at its first zero byte
+    std::erase(text, '\0'); // a statement ends at its first zero byte
     std::string jet = "\"";
     for (char c : text) {
         if (c == '"') jet += '"';
@@ -92,7 +91,9 @@ void CheckDateLiteral(const std::uint8_t* d, std::size_t size) {
     char buf[64];
     switch (d[6] % 3) {
     case 0: std::snprintf(buf, sizeof buf, "#%u/%u/%04u %u:%02u:%02u#", month, day, year, hour, minute, second); break;
-    case 1: std::snprintf(buf, sizeof buf, "#%04u-%02u-%02u %02u:%02u:%02u#", year, month, day, hour, minute, second); break;
+    case 1:
+        std::snprintf(buf, sizeof buf, "#%04u-%02u-%02u %02u:%02u:%02u#", year, month, day, hour, minute, second);
+        break;
     default:
         std::snprintf(buf, sizeof buf, "#%u/%u/%04u %u:%02u:%02u %s#", month, day, year,
                       hour % 12 == 0 ? 12 : hour % 12, minute, second, hour < 12 ? "AM" : "PM");

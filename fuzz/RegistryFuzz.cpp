@@ -87,8 +87,8 @@ void CheckKept(const Snapshot& before, const Snapshot& after, const std::string&
         for (const auto& [name, value] : values) {
             const auto v = k->second.find(name);
             FUZZ_CHECK(v != k->second.end(), what + " lost the value " + Where(key, name));
-            FUZZ_CHECK(v->second == value, what + " changed the value " + Where(key, name) + " from \"" +
-                                               value.data + "\" to \"" + v->second.data + "\"");
+            FUZZ_CHECK(v->second == value, what + " changed the value " + Where(key, name) + " from \"" + value.data +
+                                               "\" to \"" + v->second.data + "\"");
         }
     }
 }

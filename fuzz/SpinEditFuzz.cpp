@@ -69,8 +69,8 @@ void FuzzSpin(std::uint8_t flags, int caret, std::int32_t minValue, std::int32_t
     // A plain step never goes the wrong way: at an edge it stays there.
     if (plain && Shown(after) && increment >= 0 && before >= std::min(minValue, maxValue) &&
         before <= std::max(minValue, maxValue))
-        FUZZ_CHECK(up ? after >= before : after <= before, "a step wrapped round: " + std::to_string(before) +
-                                                               " to " + g_spin->Text());
+        FUZZ_CHECK(up ? after >= before : after <= before,
+                   "a step wrapped round: " + std::to_string(before) + " to " + g_spin->Text());
     CheckRange("a button step");
     g_spin->Perform(WM_KEYDOWN, (flags & 0x80) ? VK_PRIOR : VK_NEXT, 1);
     CheckRange("a page step");
@@ -88,7 +88,8 @@ void FuzzRange(const std::string& text) {
     const AnsiString written = list.ListToStr();
     TRangeList back;
     FUZZ_CHECK(back.StrToList(written) || list.Count() == 0, "the written range text does not read: " + written);
-    FUZZ_CHECK(back.Count() == list.Count() && back.ListToStr() == written, "the range text did not read back: " + written);
+    FUZZ_CHECK(back.Count() == list.Count() && back.ListToStr() == written,
+               "the range text did not read back: " + written);
 }
 
 } // namespace
@@ -114,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int caret = size > 1 ? data[1] % 24 : 0;
     const std::int32_t minValue = Int32At(data, size, 2), maxValue = Int32At(data, size, 6);
     const std::int32_t increment = Int32At(data, size, 10);
-    const std::string rest = size > 14 ? std::string(reinterpret_cast<const char*>(data) + 14, size - 14) : std::string();
+    const std::string rest =
+        size > 14 ? std::string(reinterpret_cast<const char*>(data) + 14, size - 14) : std::string();
     const std::size_t nl = rest.find('\n');
     const std::string text = rest.substr(0, nl).substr(0, 64);
     const std::string range = nl == std::string::npos ? text : rest.substr(nl + 1);

@@ -46,8 +46,7 @@ void CheckCharacters(std::string_view text) {
     std::size_t at = text.size();
     for (std::size_t k = starts.size(); k-- > 0;) {
         at = PrevCharOffset(text, at);
-        FUZZ_CHECK(at == starts[k], "PrevCharOffset disagrees with the forward walk at character " +
-                                        std::to_string(k));
+        FUZZ_CHECK(at == starts[k], "PrevCharOffset disagrees with the forward walk at character " + std::to_string(k));
     }
     FUZZ_CHECK(PrevCharOffset(text, 0) == 0);
     // A few character indexes, so long texts stay linear.
@@ -76,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string narrow = Utf8ToCp1252(wide);
     FUZZ_CHECK(narrow.size() == bytes.size());
     for (std::size_t i = 0; i < size; ++i)
-        FUZZ_CHECK(narrow[i] == bytes[i] || (Unassigned(data[i]) && narrow[i] == '?'),
-                   "byte " + std::to_string(i));
+        FUZZ_CHECK(narrow[i] == bytes[i] || (Unassigned(data[i]) && narrow[i] == '?'), "byte " + std::to_string(i));
 
     // Any UTF-8 text becomes one Windows-1252 byte per character.
     FUZZ_CHECK(Utf8ToCp1252(decoded).size() == CharCount(decoded));

@@ -29,10 +29,10 @@ inline std::string Hex(std::string_view bytes) {
 // The same task, column or list as seen through the properties. Dates compare as numbers, so a
 // date of -0 is the same as 0 (the setters keep the old value when the new one equals it).
 inline bool Same(const TTodoItem& a, const TTodoItem& b) {
-    return a.Subject() == b.Subject() && a.Notes()->Text() == b.Notes()->Text() &&
-           a.Resource() == b.Resource() && a.Project() == b.Project() && a.Complete() == b.Complete() &&
-           a.Completion() == b.Completion() && a.Priority() == b.Priority() && a.Status() == b.Status() &&
-           double(a.DueDate()) == double(b.DueDate()) && double(a.CreationDate()) == double(b.CreationDate()) &&
+    return a.Subject() == b.Subject() && a.Notes()->Text() == b.Notes()->Text() && a.Resource() == b.Resource() &&
+           a.Project() == b.Project() && a.Complete() == b.Complete() && a.Completion() == b.Completion() &&
+           a.Priority() == b.Priority() && a.Status() == b.Status() && double(a.DueDate()) == double(b.DueDate()) &&
+           double(a.CreationDate()) == double(b.CreationDate()) &&
            double(a.CompletionDate()) == double(b.CompletionDate()) && a.ImageIndex() == b.ImageIndex() &&
            a.Tag == b.Tag && a.TotalTime() == b.TotalTime();
 }

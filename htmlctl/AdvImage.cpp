@@ -13,7 +13,10 @@ void TAdvImage::LoadPicture() {
 
 void TAdvImage::Assign(TPersistent* Source) {
     auto* src = dynamic_cast<TAdvImage*>(Source);
-    if (Source && !src) { TGraphic::Assign(Source); return; }
+    if (Source && !src) {
+        TGraphic::Assign(Source);
+        return;
+    }
     AssignBytes(src);
 }
 

@@ -187,9 +187,7 @@ void TAdvPanel::LoadPosition() {
     SetCollaps(store.Read("Collaps", 0) == 1);
 }
 
-int TAdvPanel::BevelInset() const {
-    return (BevelOuter() != bvNone || BevelInner() != bvNone) ? BevelWidth() : 0;
-}
+int TAdvPanel::BevelInset() const { return (BevelOuter() != bvNone || BevelInner() != bvNone) ? BevelWidth() : 0; }
 
 int TAdvPanel::ButtonSize() const {
     if (!caption_->CloseMinGlyph()->Empty() && !caption_->CloseMaxGlyph()->Empty())
@@ -435,7 +433,8 @@ void TAdvPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
             // The collapse square is a button, not part of the caption's click area.
             r.Right -= b;
         }
-        if (Inside(X, Y, r.Left, r.Top, r.Right - 2, r.Top + caption_->Height()) && OnCaptionClick) OnCaptionClick(this);
+        if (Inside(X, Y, r.Left, r.Top, r.Right - 2, r.Top + caption_->Height()) && OnCaptionClick)
+            OnCaptionClick(this);
     }
     TRect ar;
     AnchorClick(IsAnchor(X, Y, ar));
@@ -453,7 +452,7 @@ void TAdvPanel::MouseMove(TShiftState Shift, int X, int Y) {
     const AnsiString anchor = IsAnchor(X, Y, ar);
     moving_ = false;
     const bool inCaption = lastInCaption_;
-    ClearHover(inCaption);   // the other area's hover goes
+    ClearHover(inCaption); // the other area's hover goes
     switch (AnchorMove(anchor, lastLink_, ar, inCaption ? captionHover_ : bodyHover_)) {
     case amEntered:
         if (hover_) Invalidate();
@@ -505,8 +504,9 @@ void TAdvPanel::WndProc(TMessage& Message) {
     case WM_NCHITTEST: {
         TCustomPanel::WndProc(Message);
         if (designing) return;
-        const TPoint p = ScreenToClient(TPoint(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(Message.LParam))),
-                                               static_cast<short>(HIWORD(static_cast<std::uintptr_t>(Message.LParam)))));
+        const TPoint p =
+            ScreenToClient(TPoint(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(Message.LParam))),
+                                  static_cast<short>(HIWORD(static_cast<std::uintptr_t>(Message.LParam)))));
         // The platform answers nothing of its own: a point on the panel is client area.
         LRESULT inherited = Message.Result;
         if (inherited == HTNOWHERE && p.X >= 0 && p.Y >= 0 && p.X < Width() && p.Y < Height()) inherited = HTCLIENT;

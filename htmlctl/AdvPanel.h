@@ -26,33 +26,72 @@ public:
     void Assign(TPersistent* Source) override;
 
     int Height() const { return height_; }
-    void SetHeight(int Value) { height_ = Value; Changed(); }
+    void SetHeight(int Value) {
+        height_ = Value;
+        Changed();
+    }
     AnsiString Text() const { return text_; }
-    void SetText(const AnsiString& Value) { text_ = Value; Changed(); }
+    void SetText(const AnsiString& Value) {
+        text_ = Value;
+        Changed();
+    }
     TColor Color() const { return color_; }
-    void SetColor(TColor Value) { color_ = Value; Changed(); }
+    void SetColor(TColor Value) {
+        color_ = Value;
+        Changed();
+    }
     TColor CloseColor() const { return closeColor_; }
-    void SetCloseColor(TColor Value) { closeColor_ = Value; Changed(); }
+    void SetCloseColor(TColor Value) {
+        closeColor_ = Value;
+        Changed();
+    }
     TFont* Font() const { return font_.get(); }
     void SetFont(TFont* Value) { font_->Assign(Value); }
     bool Visible() const { return visible_; }
-    void SetVisible(bool Value) { visible_ = Value; Changed(); }
+    void SetVisible(bool Value) {
+        visible_ = Value;
+        Changed();
+    }
     bool CloseButton() const { return closeButton_; }
-    void SetCloseButton(bool Value) { closeButton_ = Value; Changed(); }
+    void SetCloseButton(bool Value) {
+        closeButton_ = Value;
+        Changed();
+    }
     bool MinMaxButton() const { return minMaxButton_; }
-    void SetMinMaxButton(bool Value) { minMaxButton_ = Value; Changed(); }
+    void SetMinMaxButton(bool Value) {
+        minMaxButton_ = Value;
+        Changed();
+    }
     TColor CloseButtonColor() const { return closeButtonColor_; }
-    void SetCloseButtonColor(TColor Value) { closeButtonColor_ = Value; Changed(); }
+    void SetCloseButtonColor(TColor Value) {
+        closeButtonColor_ = Value;
+        Changed();
+    }
     TColor MinMaxButtonColor() const { return minMaxButtonColor_; }
-    void SetMinMaxButtonColor(TColor Value) { minMaxButtonColor_ = Value; Changed(); }
+    void SetMinMaxButtonColor(TColor Value) {
+        minMaxButtonColor_ = Value;
+        Changed();
+    }
     TBitmap* CloseMinGlyph() const { return closeMinGlyph_.get(); }
-    void SetCloseMinGlyph(TBitmap* Value) { closeMinGlyph_->Assign(Value); Changed(); }
+    void SetCloseMinGlyph(TBitmap* Value) {
+        closeMinGlyph_->Assign(Value);
+        Changed();
+    }
     TBitmap* CloseMaxGlyph() const { return closeMaxGlyph_.get(); }
-    void SetCloseMaxGlyph(TBitmap* Value) { closeMaxGlyph_->Assign(Value); Changed(); }
+    void SetCloseMaxGlyph(TBitmap* Value) {
+        closeMaxGlyph_->Assign(Value);
+        Changed();
+    }
     TBitmap* MinGlyph() const { return minGlyph_.get(); }
-    void SetMinGlyph(TBitmap* Value) { minGlyph_->Assign(Value); Changed(); }
+    void SetMinGlyph(TBitmap* Value) {
+        minGlyph_->Assign(Value);
+        Changed();
+    }
     TBitmap* MaxGlyph() const { return maxGlyph_.get(); }
-    void SetMaxGlyph(TBitmap* Value) { maxGlyph_->Assign(Value); Changed(); }
+    void SetMaxGlyph(TBitmap* Value) {
+        maxGlyph_->Assign(Value);
+        Changed();
+    }
 
 private:
     void Changed();
@@ -100,31 +139,61 @@ public:
     bool Collaps() const { return collaps_; }
     void SetCollaps(bool Value);
     TAdvImage* Background() const { return background_.get(); }
-    void SetBackground(TAdvImage* Value) { background_->Assign(Value); Invalidate(); }
+    void SetBackground(TAdvImage* Value) {
+        background_->Assign(Value);
+        Invalidate();
+    }
     TBackGroundPosition BackgroundPosition() const { return backgroundPosition_; }
-    void SetBackgroundPosition(TBackGroundPosition Value) { backgroundPosition_ = Value; Invalidate(); }
+    void SetBackgroundPosition(TBackGroundPosition Value) {
+        backgroundPosition_ = Value;
+        Invalidate();
+    }
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* Value);
     TPictureContainer* PictureContainer() const { return container_; }
     void SetPictureContainer(TPictureContainer* Value);
     TColor URLColor() const { return urlColor_; }
-    void SetURLColor(TColor Value) { urlColor_ = Value; Invalidate(); }
+    void SetURLColor(TColor Value) {
+        urlColor_ = Value;
+        Invalidate();
+    }
     bool Hover() const { return hover_; }
-    void SetHover(bool Value) { hover_ = Value; Invalidate(); }
+    void SetHover(bool Value) {
+        hover_ = Value;
+        Invalidate();
+    }
     TColor HoverColor() const { return hoverColor_; }
-    void SetHoverColor(TColor Value) { hoverColor_ = Value; Invalidate(); }
+    void SetHoverColor(TColor Value) {
+        hoverColor_ = Value;
+        Invalidate();
+    }
     TColor HoverFontColor() const { return hoverFontColor_; }
-    void SetHoverFontColor(TColor Value) { hoverFontColor_ = Value; Invalidate(); }
+    void SetHoverFontColor(TColor Value) {
+        hoverFontColor_ = Value;
+        Invalidate();
+    }
     TColor ShadowColor() const { return shadowColor_; }
-    void SetShadowColor(TColor Value) { shadowColor_ = Value; Invalidate(); }
+    void SetShadowColor(TColor Value) {
+        shadowColor_ = Value;
+        Invalidate();
+    }
     int ShadowOffset() const { return shadowOffset_; }
-    void SetShadowOffset(int Value) { shadowOffset_ = Value; Invalidate(); }
+    void SetShadowOffset(int Value) {
+        shadowOffset_ = Value;
+        Invalidate();
+    }
     TTextVAlignment TextVAlign() const { return textVAlign_; }
-    void SetTextVAlign(TTextVAlignment Value) { textVAlign_ = Value; Invalidate(); }
+    void SetTextVAlign(TTextVAlignment Value) {
+        textVAlign_ = Value;
+        Invalidate();
+    }
     bool CanMove() const { return canMove_; }
     void SetCanMove(bool Value) { canMove_ = Value; }
     bool CanSize() const { return canSize_; }
-    void SetCanSize(bool Value) { canSize_ = Value; Invalidate(); }
+    void SetCanSize(bool Value) {
+        canSize_ = Value;
+        Invalidate();
+    }
     bool ShowMoveCursor() const { return showMoveCursor_; }
     void SetShowMoveCursor(bool Value) { showMoveCursor_ = Value; }
     bool FixedTop() const { return fixedTop_; }
@@ -195,13 +264,13 @@ private:
 
     int expandedHeight_ = 0;
     TAnchorHover bodyHover_, captionHover_;
-    int lastLink_ = -1;       // anchor number found by the last look-up
+    int lastLink_ = -1; // anchor number found by the last look-up
     bool lastInCaption_ = false;
     bool moving_ = false;
     bool moveCursorShown_ = false;
     TCursor cursorBeforeMove_ = crDefault;
     bool positionSaved_ = false;
-    TRect moveStart_;         // screen rectangle when the move began
+    TRect moveStart_; // screen rectangle when the move began
     // The size FixedWidth and FixedHeight keep: the panel's when it was loaded, and again each time the
     // user takes hold of it (a panel made in code is never loaded).
     int heldWidth_ = 0, heldHeight_ = 0;
@@ -212,11 +281,20 @@ public:
     explicit TAdvPanelGroup(TComponent* AOwner);
 
     TGroupStyle GroupStyle() const { return groupStyle_; }
-    void SetGroupStyle(TGroupStyle Value) { groupStyle_ = Value; ArrangeControls(); }
+    void SetGroupStyle(TGroupStyle Value) {
+        groupStyle_ = Value;
+        ArrangeControls();
+    }
     int HorzPadding() const { return horzPadding_; }
-    void SetHorzPadding(int Value) { horzPadding_ = Value; ArrangeControls(); }
+    void SetHorzPadding(int Value) {
+        horzPadding_ = Value;
+        ArrangeControls();
+    }
     int VertPadding() const { return vertPadding_; }
-    void SetVertPadding(int Value) { vertPadding_ = Value; ArrangeControls(); }
+    void SetVertPadding(int Value) {
+        vertPadding_ = Value;
+        ArrangeControls();
+    }
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     // Places the child panels in order of their Top (column) or Left (row).

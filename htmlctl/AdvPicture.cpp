@@ -17,7 +17,10 @@ std::string TIPicture::FrameBytes(const std::string& Bytes, int N) const { retur
 
 void TIPicture::Assign(TPersistent* Source) {
     auto* src = dynamic_cast<TIPicture*>(Source);
-    if (Source && !src) { TGraphic::Assign(Source); return; }
+    if (Source && !src) {
+        TGraphic::Assign(Source);
+        return;
+    }
     frameCount_ = -1;
     frame_ = 1;
     if (src) stretch_ = src->stretch_;
@@ -27,7 +30,7 @@ void TIPicture::Assign(TPersistent* Source) {
 void TIPicture::LoadFromURL(const AnsiString& url) {
     const AnsiString upper = SysUtils::UpperCase(url);
     if (upper.rfind("RES://", 0) == 0) LoadFromResourceName(nullptr, url.substr(6));
-    else if (upper.rfind("FILE://", 0) == 0) LoadFromFile(url.substr(7));   // the name in its own case
+    else if (upper.rfind("FILE://", 0) == 0) LoadFromFile(url.substr(7)); // the name in its own case
 }
 
 void TIPicture::Draw(TCanvas* ACanvas, const TRect& Rect) {
@@ -58,7 +61,7 @@ TAdvPicture::TAdvPicture(TComponent* AOwner) : TGraphicControl(AOwner), picture_
 }
 
 TAdvPicture::~TAdvPicture() {
-    delete helper_.Get();   // clears helper_ on its removal
+    delete helper_.Get(); // clears helper_ on its removal
     picture_->OnChange = nullptr;
     picture_->OnFrameChange = nullptr;
 }
@@ -71,9 +74,7 @@ void TAdvPicture::Loaded() {
     animated_ = !picture_->Empty() && picture_->IsGIFFile() && picture_->GetFrameCount() > 1;
 }
 
-int TAdvPicture::FrameDelay(int n) {
-    return PictureContainer::FrameDelay(picture_->GetFrameTime(n));
-}
+int TAdvPicture::FrameDelay(int n) { return PictureContainer::FrameDelay(picture_->GetFrameTime(n)); }
 
 void TAdvPicture::SetAnimate(bool Value) {
     if (animate_ == Value) return;
@@ -106,7 +107,7 @@ void TAdvPicture::FrameChanged() {
     switch (picture_->FrameDisposal()) {
     case 0:
     case 3: Repaint(); break;
-    default: Invalidate(); break;   // 1, and 2 for the frame's area: the control is repainted whole
+    default: Invalidate(); break; // 1, and 2 for the frame's area: the control is repainted whole
     }
     if (OnFrameChange) OnFrameChange(this);
 }
@@ -177,9 +178,9 @@ void TAdvPicture::Paint() {
         const int fw = pic->FrameWidth() > 0 ? pic->FrameWidth() * bw / w : bw;
         const int fh = pic->FrameHeight() > 0 ? pic->FrameHeight() * bh / h : bh;
         // Drawing moves the frame by its own offset.
-        cv->StretchDraw(TRect(fx - pic->FrameLeft(), fy - pic->FrameTop(), fx - pic->FrameLeft() + fw,
-                              fy - pic->FrameTop() + fh),
-                        pic);
+        cv->StretchDraw(
+            TRect(fx - pic->FrameLeft(), fy - pic->FrameTop(), fx - pic->FrameLeft() + fw, fy - pic->FrameTop() + fh),
+            pic);
     };
     int bw = w, bh = h;
     switch (position_) {
@@ -187,15 +188,12 @@ void TAdvPicture::Paint() {
         for (int y = 0; y < H; y += h)
             for (int x = 0; x < W; x += w) drawIn(x, y, w, h);
         return;
-    case bpStretched:
-        drawIn(0, 0, W, H);
-        return;
+    case bpStretched: drawIn(0, 0, W, H); return;
     case bpStretchedWithAspect:
         Fit(w, h, W, H, bw, bh);
         drawIn(0, 0, bw, bh);
         return;
-    default:
-        break;
+    default: break;
     }
     if (stretchMode_ == smShrink && (w > W || h > H)) Fit(w, h, W, H, bw, bh);
     int x = 0, y = 0;

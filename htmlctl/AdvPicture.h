@@ -41,8 +41,9 @@ public:
     ~THelperWnd() override;
     TTimer* Timer() const { return timer_; }
     TNotifyEvent OnTimer;
+
 private:
-    TTimer* timer_;   // owned as a component
+    TTimer* timer_; // owned as a component
 };
 
 enum TStretchMode { smNever, smShrink };

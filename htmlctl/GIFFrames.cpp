@@ -15,8 +15,7 @@ std::vector<TFrameInfo> Scan(std::string_view data) {
     // Byte by byte, as the file's blocks are not walked: the extension label 0xF9 with block size 4
     // and an image separator right after the extension mark a frame.
     for (std::size_t i = 0; i + 8 < data.size(); ++i) {
-        if (U8(data, i) != 0x21 || U8(data, i + 1) != 0xF9 || U8(data, i + 2) != 4 || U8(data, i + 8) != 0x2C)
-            continue;
+        if (U8(data, i) != 0x21 || U8(data, i + 1) != 0xF9 || U8(data, i + 2) != 4 || U8(data, i + 8) != 0x2C) continue;
         TFrameInfo f;
         f.Start = i;
         const int packed = U8(data, i + 3);
@@ -49,7 +48,7 @@ std::string FrameOnly(std::string_view data, int Index) {
     const TFrameInfo& f = frames[static_cast<std::size_t>(Index - 1)];
     std::string out = CutToFrame(data, Index);
     const std::size_t desc = frames[0].Start + 8;
-    if (out.size() < desc + 5) return out;   // a descriptor cut short: leave it to the decoder
+    if (out.size() < desc + 5) return out; // a descriptor cut short: leave it to the decoder
     auto put16 = [&out](std::size_t at, int v) {
         out[at] = static_cast<char>(v & 0xFF);
         out[at + 1] = static_cast<char>((v >> 8) & 0xFF);

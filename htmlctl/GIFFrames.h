@@ -9,8 +9,8 @@
 namespace GIFFrames {
 
 struct TFrameInfo {
-    std::size_t Start = 0;     // offset of the extension's "!"
-    int Delay = 0;             // hundredths of a second
+    std::size_t Start = 0; // offset of the extension's "!"
+    int Delay = 0;         // hundredths of a second
     bool Transparent = false;
     int Disposal = 0;
     int Left = 0, Top = 0, Width = 0, Height = 0;

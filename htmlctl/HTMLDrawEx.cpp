@@ -56,7 +56,7 @@ struct Line {
     int trailing = 0;
     bool endsSpace = false, content = false, li = false;
     bool done = false, full = false;
-    std::size_t cutAt = kNone;   // the run at which a line without word wrap passed the edge
+    std::size_t cutAt = kNone; // the run at which a line without word wrap passed the edge
     bool textHit = false, imgHit = false;
 };
 
@@ -70,7 +70,10 @@ public:
 private:
     bool Drawing() const { return !p_.CheckOnly; }
     void ApplyFont();
-    int TextHeight(const AnsiString& s) { ApplyFont(); return c_->TextHeight(s); }
+    int TextHeight(const AnsiString& s) {
+        ApplyFont();
+        return c_->TextHeight(s);
+    }
     int RunWidth(const AnsiString& s);
     std::size_t RunLine(Pass pass, std::size_t i, std::size_t end, Line& ln);
     bool DoRun(Pass pass, const THTMLToken& t, std::size_t idx, Line& ln);
@@ -89,7 +92,10 @@ private:
         const int base = ln.bottom - ln.imgOff;
         return p_.Y > base - TextHeight("gh") && p_.Y < base;
     }
-    void SetStyle(TFontStyle st, bool on) { if (on) s_.font.style << st; else s_.font.style >> st; }
+    void SetStyle(TFontStyle st, bool on) {
+        if (on) s_.font.style << st;
+        else s_.font.style >> st;
+    }
     void Fill(const TRect& r, TColor color);
 
     TCanvas* c_;
@@ -157,7 +163,7 @@ bool Renderer::Run(const AnsiString& text) {
         m.top = top;
         m.height = TextHeight("gh");
         std::size_t j = RunLine(Pass::Measure, i, n, m);
-        if (j == i) j = i + 1;   // never stall on a token that cannot be placed
+        if (j == i) j = i + 1; // never stall on a token that cannot be placed
         m.width = std::max(0, m.width - m.trailing);
         r_.XSize = std::max(r_.XSize, m.width);
 
@@ -184,8 +190,7 @@ bool Renderer::Run(const AnsiString& text) {
             if (focusOpen_) {
                 // The focus anchor goes on past this line: frame this part, go on at the next line.
                 const int bottom = d.bottom - d.subOff - d.imgOff;
-                if (Drawing())
-                    c_->DrawFocusRect(TRect(focusLeft_ - 1, bottom - TextHeight("gh"), d.x + 1, bottom));
+                if (Drawing()) c_->DrawFocusRect(TRect(focusLeft_ - 1, bottom - TextHeight("gh"), d.x + 1, bottom));
                 focusLeft_ = fr_.Left + 1;
             }
             if (d.textHit || d.imgHit) r_.OnAnchor = true;
@@ -285,7 +290,7 @@ bool Renderer::DoRun(Pass pass, const THTMLToken& t, std::size_t idx, Line& ln) 
 }
 
 void Renderer::DrawRun(const AnsiString& run, const Line& ln, int x, int w, int bottom, int h, bool cut) {
-    if (s_.font.color == clNone) return;   // blinking text in its dark phase over a clear brush
+    if (s_.font.color == clNone) return; // blinking text in its dark phase over a clear brush
     const unsigned flags = kTextFlags | (cut ? DT_END_ELLIPSIS : 0u);
     ApplyFont();
     if (s_.font.orientation != 0) {
@@ -360,8 +365,14 @@ void Renderer::OpenTag(Pass pass, const THTMLToken& t, Line& ln, bool& consumed,
         const bool hovered = s_.anchors == p_.HoverLink;
         if (!p_.HoverStyle || hovered) {
             SetStyle(fsUnderline, true);
-            if (p_.HoverColor != clNone) { s_.anchorBrush = s_.brush; s_.brush = p_.HoverColor; }
-            if (p_.HoverFontColor != clNone) { s_.anchorFont = s_.font.color; s_.font.color = p_.HoverFontColor; }
+            if (p_.HoverColor != clNone) {
+                s_.anchorBrush = s_.brush;
+                s_.brush = p_.HoverColor;
+            }
+            if (p_.HoverFontColor != clNone) {
+                s_.anchorFont = s_.font.color;
+                s_.font.color = p_.HoverFontColor;
+            }
         }
         if (!p_.Selected && !(p_.HoverStyle && hovered && p_.HoverFontColor != clNone)) s_.font.color = p_.URLColor;
         s_.href = full_ ? FirstQuoted(t.Text) : t.Attr("HREF");
@@ -434,7 +445,7 @@ void Renderer::OpenTag(Pass pass, const THTMLToken& t, Line& ln, bool& consumed,
     }
     case THTMLTagKind::Img: DoImage(pass, t, idx, ln, consumed); break;
     case THTMLTagKind::LI: {
-        if (ln.li) {   // a second item starts the next line
+        if (ln.li) { // a second item starts the next line
             ln.full = true;
             consumed = false;
             break;
@@ -505,8 +516,7 @@ void Renderer::CloseTag(Pass pass, const THTMLToken& t, Line& ln) {
             }
             if (focusOpen_ && s_.anchors - 1 == p_.FocusLink) {
                 const int bottom = ln.bottom - ln.subOff - ln.imgOff;
-                if (Drawing())
-                    c_->DrawFocusRect(TRect(focusLeft_ - 1, bottom - TextHeight("gh"), ln.x + 1, bottom));
+                if (Drawing()) c_->DrawFocusRect(TRect(focusLeft_ - 1, bottom - TextHeight("gh"), ln.x + 1, bottom));
                 focusOpen_ = false;
             }
         }
@@ -601,7 +611,7 @@ TGraphic* Renderer::StatusBitmap(const AnsiString& upper, const AnsiString& raw)
                 g->LoadFromStream(&s);
             }
         } catch (const std::exception&) {
-            g.reset();   // a broken file shows nothing
+            g.reset(); // a broken file shows nothing
         }
         it = bitmaps_.emplace(upper, std::move(g)).first;
     }
@@ -624,7 +634,7 @@ void Renderer::DoImage(Pass pass, const THTMLToken& t, std::size_t idx, Line& ln
     const int dpiX = GetDeviceCaps(c_, LOGPIXELSX), dpiY = GetDeviceCaps(c_, LOGPIXELSY);
     const auto scaleX = [&](int v) { return Graphics::MulDiv(v, dpiX, 96); };
     const auto scaleY = [&](int v) { return Graphics::MulDiv(v, dpiY, 96); };
-    bool scaled = false;   // drawn stretched into the room it takes
+    bool scaled = false; // drawn stretched into the room it takes
     // The picture a source names, and the room it takes.
     const auto resolve = [&] {
         iw = ih = 0;
@@ -663,7 +673,7 @@ void Renderer::DoImage(Pass pass, const THTMLToken& t, std::size_t idx, Line& ln
         }
     };
     resolve();
-    if (iw <= 0 || ih <= 0) return;   // nothing to show takes no room
+    if (iw <= 0 || ih <= 0) return; // nothing to show takes no room
 
     const int avail = fr_.Right - fr_.Left;
     if (!place) {

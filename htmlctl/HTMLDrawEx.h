@@ -7,18 +7,18 @@
 #include "PictureContainer.h"
 
 struct THTMLDrawParams {
-    TCustomImageList* Images = nullptr;   // source of "IDX:" images
-    int X = -1, Y = -1;                   // point to hit-test, canvas coordinates
-    int FocusLink = -1;                   // 0-based number of the anchor with a focus rectangle
-    int HoverLink = -1;                   // 1-based number of the hovered anchor
+    TCustomImageList* Images = nullptr; // source of "IDX:" images
+    int X = -1, Y = -1;                 // point to hit-test, canvas coordinates
+    int FocusLink = -1;                 // 0-based number of the anchor with a focus rectangle
+    int HoverLink = -1;                 // 1-based number of the hovered anchor
     int ShadowOffset = 2;
-    bool CheckOnly = false;               // lay out and hit-test, draw nothing
-    bool CheckHeight = false;             // only the measuring pass: sizes and plain text
-    bool Print = false;                   // image-list images stretched by ResFactor
-    bool Selected = false;                // keep the current colours
-    bool Blink = true;                    // BLINK text visible in this phase
-    bool HoverStyle = false;              // only the hovered anchor is marked
-    bool WordWrap = true;                 // else one line per paragraph, cut with "..."
+    bool CheckOnly = false;   // lay out and hit-test, draw nothing
+    bool CheckHeight = false; // only the measuring pass: sizes and plain text
+    bool Print = false;       // image-list images stretched by ResFactor
+    bool Selected = false;    // keep the current colours
+    bool Blink = true;        // BLINK text visible in this phase
+    bool HoverStyle = false;  // only the hovered anchor is marked
+    bool WordWrap = true;     // else one line per paragraph, cut with "..."
     double ResFactor = 1.0;
     TColor URLColor = clBlue;
     TColor HoverColor = clNone;
@@ -32,15 +32,15 @@ struct THTMLDrawParams {
 };
 
 struct THTMLDrawResult {
-    bool OnAnchor = false;    // the point lies on an anchor (text or image)
-    AnsiString AnchorVal;     // HREF of the anchor under the point
-    AnsiString StripVal;      // the text without tags, "\r" for each line break tag
-    AnsiString FocusAnchor;   // HREF of the focus anchor
-    int XSize = 0;            // widest line
-    int YSize = 0;            // sum of the line heights, at least one text line
-    int HyperLinks = 0;       // number of anchors
-    int MouseLink = -1;       // 1-based number of the anchor under the point
-    TRect HoverRect;          // rectangle of the anchor under the point
+    bool OnAnchor = false;  // the point lies on an anchor (text or image)
+    AnsiString AnchorVal;   // HREF of the anchor under the point
+    AnsiString StripVal;    // the text without tags, "\r" for each line break tag
+    AnsiString FocusAnchor; // HREF of the focus anchor
+    int XSize = 0;          // widest line
+    int YSize = 0;          // sum of the line heights, at least one text line
+    int HyperLinks = 0;     // number of anchors
+    int MouseLink = -1;     // 1-based number of the anchor under the point
+    TRect HoverRect;        // rectangle of the anchor under the point
 };
 
 // Draws (or measures, or hit-tests) Text in R on Canvas. The canvas font is the text's base font;

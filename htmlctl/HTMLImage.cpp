@@ -1,7 +1,6 @@
 #include "PictureContainer.h"
 
-THTMLImage::THTMLImage(TComponent* AOwner)
-    : TGraphicControl(AOwner), picture_(std::make_unique<THTMLPicture>()) {
+THTMLImage::THTMLImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make_unique<THTMLPicture>()) {
     SetBounds(Left(), Top(), 100, 100);
     picture_->OnChange = [this](TObject*) { Invalidate(); };
     picture_->OnFrameChange = [this](TObject*) { Invalidate(); };

@@ -106,13 +106,25 @@ THTMLTagKind StatusBarKind(const std::string& u, bool closing) {
     }
 }
 
-struct Entity { const char* name; const char* text; bool statusBar; };
+struct Entity {
+    const char* name;
+    const char* text;
+    bool statusBar;
+};
 // Names without "&" and ";". The status bar knows only the four that protect markup characters.
 constexpr Entity kEntities[] = {
-    {"amp", "&", true},         {"quot", "\"", true},      {"lt", "<", true},         {"gt", ">", true},
-    {"nbsp", " ", false},       {"sect", "\xC2\xA7", false}, {"permil", "\xE2\x80\xB0", false},
-    {"reg", "\xC2\xAE", false}, {"copy", "\xC2\xA9", false}, {"para", "\xC2\xB6", false},
-    {"trade", "\xE2\x84\xA2", false}, {"euro", "\xE2\x82\xAC", false},
+    {"amp", "&", true},
+    {"quot", "\"", true},
+    {"lt", "<", true},
+    {"gt", ">", true},
+    {"nbsp", " ", false},
+    {"sect", "\xC2\xA7", false},
+    {"permil", "\xE2\x80\xB0", false},
+    {"reg", "\xC2\xAE", false},
+    {"copy", "\xC2\xA9", false},
+    {"para", "\xC2\xB6", false},
+    {"trade", "\xE2\x84\xA2", false},
+    {"euro", "\xE2\x82\xAC", false},
 };
 
 void AddRun(std::vector<THTMLToken>& out, const std::string& raw, THTMLVariant v) {
@@ -153,8 +165,7 @@ AnsiString HTMLDecodeEntities(const AnsiString& Text, THTMLVariant Variant) {
                 const std::size_t n = std::strlen(e.name);
                 if (i + n + 1 < Text.size() && Text[i + n + 1] == ';') {
                     bool same = true;
-                    for (std::size_t k = 0; k < n && same; ++k)
-                        same = Up(Text[i + 1 + k]) == Up(e.name[k]);
+                    for (std::size_t k = 0; k < n && same; ++k) same = Up(Text[i + 1 + k]) == Up(e.name[k]);
                     if (same) {
                         out += e.text;
                         i += n + 2;
@@ -178,7 +189,10 @@ std::vector<THTMLToken> HTMLTokenize(const AnsiString& Markup, bool WordWrap, TH
         s = CRLFToBR(Markup, false);
         // Every template tag left in a status text shows as "#name".
         std::string prev;
-        while (prev != s) { prev = s; s = UnwrapHashTag(s); }
+        while (prev != s) {
+            prev = s;
+            s = UnwrapHashTag(s);
+        }
     }
     std::vector<THTMLToken> out;
     std::size_t i = 0;
@@ -212,26 +226,41 @@ std::vector<THTMLToken> HTMLTokenize(const AnsiString& Markup, bool WordWrap, TH
 // ---- colours ---------------------------------------------------------------------------------------
 
 namespace {
-struct NamedColor { const char* name; TColor color; };
+struct NamedColor {
+    const char* name;
+    TColor color;
+};
 constexpr NamedColor kFixedColors[] = {
-    {"clred", clRed},       {"clblack", clBlack},     {"clblue", clBlue},     {"clgreen", clGreen},
-    {"claqua", clAqua},     {"clyellow", clYellow},   {"clfuchsia", clFuchsia}, {"clwhite", clWhite},
-    {"cllime", clLime},     {"clsilver", clSilver},   {"clgray", clGray},     {"clolive", clOlive},
-    {"clnavy", clNavy},     {"clpurple", clPurple},   {"clteal", clTeal},     {"clmaroon", clMaroon},
+    {"clred", clRed},   {"clblack", clBlack},   {"clblue", clBlue},       {"clgreen", clGreen},
+    {"claqua", clAqua}, {"clyellow", clYellow}, {"clfuchsia", clFuchsia}, {"clwhite", clWhite},
+    {"cllime", clLime}, {"clsilver", clSilver}, {"clgray", clGray},       {"clolive", clOlive},
+    {"clnavy", clNavy}, {"clpurple", clPurple}, {"clteal", clTeal},       {"clmaroon", clMaroon},
 };
 constexpr NamedColor kSystemColors[] = {
-    {"clbackground", clBackground},       {"clactivecaption", clActiveCaption},
-    {"clinactivecaption", clInactiveCaption}, {"clmenu", clMenu},
-    {"clwindow", clWindow},               {"clwindowframe", clWindowFrame},
-    {"clmenutext", clMenuText},           {"clwindowtext", clWindowText},
-    {"clcaptiontext", clCaptionText},     {"clactiveborder", clActiveBorder},
-    {"clinactiveborder", clInactiveBorder}, {"clappworkspace", clAppWorkSpace},
-    {"clhighlight", clHighlight},         {"clhighlighttext", clHighlightText},
-    {"clbtnface", clBtnFace},             {"clbtnshadow", clBtnShadow},
-    {"clgraytext", clGrayText},           {"clbtntext", clBtnText},
-    {"clinactivecaptiontext", clInactiveCaptionText}, {"clbtnhighlight", clBtnHighlight},
-    {"cl3ddkshadow", cl3DDkShadow},       {"cl3dlight", cl3DLight},
-    {"clinfotext", clInfoText},           {"clinfobk", clInfoBk},
+    {"clbackground", clBackground},
+    {"clactivecaption", clActiveCaption},
+    {"clinactivecaption", clInactiveCaption},
+    {"clmenu", clMenu},
+    {"clwindow", clWindow},
+    {"clwindowframe", clWindowFrame},
+    {"clmenutext", clMenuText},
+    {"clwindowtext", clWindowText},
+    {"clcaptiontext", clCaptionText},
+    {"clactiveborder", clActiveBorder},
+    {"clinactiveborder", clInactiveBorder},
+    {"clappworkspace", clAppWorkSpace},
+    {"clhighlight", clHighlight},
+    {"clhighlighttext", clHighlightText},
+    {"clbtnface", clBtnFace},
+    {"clbtnshadow", clBtnShadow},
+    {"clgraytext", clGrayText},
+    {"clbtntext", clBtnText},
+    {"clinactivecaptiontext", clInactiveCaptionText},
+    {"clbtnhighlight", clBtnHighlight},
+    {"cl3ddkshadow", cl3DDkShadow},
+    {"cl3dlight", cl3DLight},
+    {"clinfotext", clInfoText},
+    {"clinfobk", clInfoBk},
 };
 } // namespace
 
@@ -348,10 +377,16 @@ AnsiString HTMLUnescape(const AnsiString& Markup) {
     AnsiString out;
     out.reserve(Markup.size());
     for (std::size_t i = 0; i < Markup.size();) {
-        if (Markup.compare(i, 5, "&amp;") == 0) { out += '&'; i += 5; }
-        else if (Markup.compare(i, 4, "&lt;") == 0) { out += '<'; i += 4; }
-        else if (Markup.compare(i, 4, "&gt;") == 0) { out += '>'; i += 4; }
-        else out += Markup[i++];
+        if (Markup.compare(i, 5, "&amp;") == 0) {
+            out += '&';
+            i += 5;
+        } else if (Markup.compare(i, 4, "&lt;") == 0) {
+            out += '<';
+            i += 4;
+        } else if (Markup.compare(i, 4, "&gt;") == 0) {
+            out += '>';
+            i += 4;
+        } else out += Markup[i++];
     }
     return out;
 }

@@ -11,7 +11,29 @@
 enum class THTMLVariant { Full, StatusBar };
 
 enum class THTMLTagKind {
-    Unknown, A, B, BR, Blink, Body, E, Font, HI, HR, I, Ind, Img, LI, P, R, S, Shad, Sub, Sup, U, UL, Z
+    Unknown,
+    A,
+    B,
+    BR,
+    Blink,
+    Body,
+    E,
+    Font,
+    HI,
+    HR,
+    I,
+    Ind,
+    Img,
+    LI,
+    P,
+    R,
+    S,
+    Shad,
+    Sub,
+    Sup,
+    U,
+    UL,
+    Z
 };
 
 struct THTMLToken {
@@ -21,7 +43,7 @@ struct THTMLToken {
     // Tags only.
     bool Closing = false;
     THTMLTagKind Tag = THTMLTagKind::Unknown;
-    AnsiString Upper;   // the tag text upper-cased (ASCII), same byte positions as Text
+    AnsiString Upper; // the tag text upper-cased (ASCII), same byte positions as Text
 
     bool EndsWithSpace() const { return Kind == tkRun && !Text.empty() && Text.back() == ' '; }
     // The value of an attribute: the text between the first pair of double quotes after Name, which
@@ -54,10 +76,10 @@ TColor HTMLAttrColor(const AnsiString& Value);
 int IPos(const AnsiString& Part, const AnsiString& Text);
 // Numbers in markup come from other programs: each is held to what it can sensibly mean, so that no
 // size, offset or angle can overflow the layout's arithmetic.
-constexpr int MaxMarkupNumber = 1000000000;   // where IStrToInt stops counting
-constexpr int MaxMarkupLength = 10000;        // pixels: picture boxes, indents
-constexpr int MaxMarkupFontSize = 1000;       // points
-constexpr int MaxMarkupListLevel = 100;       // nested lists
+constexpr int MaxMarkupNumber = 1000000000; // where IStrToInt stops counting
+constexpr int MaxMarkupLength = 10000;      // pixels: picture boxes, indents
+constexpr int MaxMarkupFontSize = 1000;     // points
+constexpr int MaxMarkupListLevel = 100;     // nested lists
 inline int MarkupLength(int Value) { return Value < 0 ? 0 : (Value > MaxMarkupLength ? MaxMarkupLength : Value); }
 // The leading digits as a number, at most MaxMarkupNumber; 0 when there are none.
 int IStrToInt(const AnsiString& Text);

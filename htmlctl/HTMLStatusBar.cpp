@@ -98,10 +98,22 @@ void THTMLStatusPanel::SetStyle(THTMLStatusPanelStyle Value) {
     style_ = Value;
     Changed(false);
 }
-void THTMLStatusPanel::SetWidth(int Value) { width_ = Value; Changed(true); }
-void THTMLStatusPanel::SetTimeFormat(const AnsiString& Value) { timeFormat_ = Value; Changed(true); }
-void THTMLStatusPanel::SetDateFormat(const AnsiString& Value) { dateFormat_ = Value; Changed(true); }
-void THTMLStatusPanel::SetHint(const AnsiString& Value) { hint_ = Value; Changed(true); }
+void THTMLStatusPanel::SetWidth(int Value) {
+    width_ = Value;
+    Changed(true);
+}
+void THTMLStatusPanel::SetTimeFormat(const AnsiString& Value) {
+    timeFormat_ = Value;
+    Changed(true);
+}
+void THTMLStatusPanel::SetDateFormat(const AnsiString& Value) {
+    dateFormat_ = Value;
+    Changed(true);
+}
+void THTMLStatusPanel::SetHint(const AnsiString& Value) {
+    hint_ = Value;
+    Changed(true);
+}
 void THTMLStatusPanel::SetProgress(TProgressStyle* Value) { progress_->Assign(Value); }
 
 void THTMLStatusPanel::ProgressChanged() {
@@ -123,7 +135,8 @@ void THTMLStatusPanels::Update(TCollectionItem* Item) {
 
 // ---- THTMLStatusBar -----------------------------------------------------------------------------------------
 THTMLStatusBar::THTMLStatusBar(TComponent* AOwner)
-    : TCustomControl(AOwner), TAnchorMouse(this, {.ReenterOffHand = true, .RestoreCursor = false}),
+    : TCustomControl(AOwner),
+      TAnchorMouse(this, {.ReenterOffHand = true, .RestoreCursor = false}),
       panels_(std::make_unique<THTMLStatusPanels>(this)) {
     SetColor(clBtnFace);
     SetParentColor(false);
@@ -376,7 +389,9 @@ void THTMLStatusBar::Paint() {
             else if (p->Bevel() == pbRaised) ExtCtrls::Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
             else InflateRect(r, -1, -1);
             switch (p->Style()) {
-            case psHTML: case psOwnerDraw: case psProgress:
+            case psHTML:
+            case psOwnerDraw:
+            case psProgress:
                 // Owner-drawn: the bar's font on a solid button-face brush, clipped to the part.
                 c->SetFont(Font());
                 c->Brush()->SetStyle(bsSolid);
@@ -472,7 +487,8 @@ LRESULT THTMLStatusBar::HintShow(THintInfo& HintInfo) {
         if (p->Style() != psHTML) {
             if (!p->Hint().empty()) HintInfo.HintStr = p->Hint();
         } else {
-            const AnsiString anchor = AnchorHint() ? IsAnchor(HintInfo.CursorPos.X, HintInfo.CursorPos.Y) : AnsiString();
+            const AnsiString anchor =
+                AnchorHint() ? IsAnchor(HintInfo.CursorPos.X, HintInfo.CursorPos.Y) : AnsiString();
             if (!anchor.empty()) {
                 AnchorHintShow(HintInfo, anchor);
             } else if (!p->Hint().empty()) {

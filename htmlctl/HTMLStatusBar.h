@@ -14,7 +14,15 @@
 
 enum THTMLStatusPanelBevel { pbNone, pbLowered, pbRaised };
 enum THTMLStatusPanelStyle {
-    psHTML, psText, psOwnerDraw, psTime, psDate, psNumLock, psCapsLock, psScrollLock, psProgress
+    psHTML,
+    psText,
+    psOwnerDraw,
+    psTime,
+    psDate,
+    psNumLock,
+    psCapsLock,
+    psScrollLock,
+    psProgress
 };
 enum TProgressIndication { piPercentage, piAbsolute, piNone };
 
@@ -26,23 +34,45 @@ public:
     explicit TProgressStyle(THTMLStatusPanel* AOwner) : owner_(AOwner) {}
     void Assign(TPersistent* Source) override;
     int Min() const { return min_; }
-    void SetMin(int Value) { min_ = Value; Changed(); }
+    void SetMin(int Value) {
+        min_ = Value;
+        Changed();
+    }
     int Max() const { return max_; }
-    void SetMax(int Value) { max_ = Value; Changed(); }
+    void SetMax(int Value) {
+        max_ = Value;
+        Changed();
+    }
     int Position() const { return position_; }
-    void SetPosition(int Value) { position_ = Value; Changed(); }
+    void SetPosition(int Value) {
+        position_ = Value;
+        Changed();
+    }
     TColor Color() const { return color_; }
-    void SetColor(TColor Value) { color_ = Value; Changed(); }
+    void SetColor(TColor Value) {
+        color_ = Value;
+        Changed();
+    }
     TColor BackGround() const { return background_; }
-    void SetBackGround(TColor Value) { background_ = Value; Changed(); }
+    void SetBackGround(TColor Value) {
+        background_ = Value;
+        Changed();
+    }
     TColor TextColor() const { return textColor_; }
-    void SetTextColor(TColor Value) { textColor_ = Value; Changed(); }
+    void SetTextColor(TColor Value) {
+        textColor_ = Value;
+        Changed();
+    }
     TProgressIndication Indication() const { return indication_; }
-    void SetIndication(TProgressIndication Value) { indication_ = Value; Changed(); }
+    void SetIndication(TProgressIndication Value) {
+        indication_ = Value;
+        Changed();
+    }
     // The text the panel shows for the current values.
     AnsiString Text() const;
     // Where the filled part of a bar Width pixels wide ends, counted from its left.
     int FillWidth(int Width) const;
+
 private:
     void Changed();
     THTMLStatusPanel* owner_;
@@ -80,6 +110,7 @@ public:
     bool ChangedFlag = true;
     // The progress settings changed: repaint the panel.
     void ProgressChanged();
+
 private:
     AnsiString text_;
     int width_ = 50;
@@ -101,8 +132,10 @@ public:
     void SetItem(int Index, THTMLStatusPanel* Value) { Items(Index)->Assign(Value); }
     TPersistent* GetOwner() const override;
     THTMLStatusBar* Bar() const { return bar_; }
+
 protected:
     void Update(TCollectionItem* Item) override;
+
 private:
     THTMLStatusBar* bar_;
 };
@@ -129,7 +162,10 @@ public:
     bool UseSystemFont() const { return useSystemFont_; }
     void SetUseSystemFont(bool Value);
     TColor URLColor() const { return urlColor_; }
-    void SetURLColor(TColor Value) { urlColor_ = Value; Invalidate(); }
+    void SetURLColor(TColor Value) {
+        urlColor_ = Value;
+        Invalidate();
+    }
     bool AutoHint() const { return autoHint_; }
     void SetAutoHint(bool Value) { autoHint_ = Value; }
     TCustomImageList* Images() const { return images_; }
@@ -193,6 +229,6 @@ private:
     TComponentRef<TCustomImageList> images_{this};
     int blinkCount_ = 0;
     int lastPanel_ = -1;
-    TAnchorHover anchorHover_;   // no hover look: only what the anchor handling keeps
+    TAnchorHover anchorHover_; // no hover look: only what the anchor handling keeps
     bool timerRunning_ = false;
 };

@@ -152,7 +152,8 @@ TRect THTMLabel::TextRect(bool drawFrames) {
         TRect f = r;
         auto bevel = [&](TBevelCut cut) {
             const bool lowered = cut == bvLowered;
-            ExtCtrls::Frame3D(cv, f, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
+            ExtCtrls::Frame3D(cv, f, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow,
+                              bevelWidth_);
         };
         if (bevelOuter_ != bvNone) bevel(bevelOuter_);
         if (borderWidth_ > 0) ExtCtrls::Frame3D(cv, f, Color(), Color(), borderWidth_);
@@ -166,10 +167,16 @@ TRect THTMLabel::TextRect(bool drawFrames) {
         }
     }
     if (bevelOuter_ != bvNone || bevelInner_ != bvNone) {
-        r.Left += bevelWidth_; r.Top += bevelWidth_; r.Right -= bevelWidth_; r.Bottom -= bevelWidth_;
+        r.Left += bevelWidth_;
+        r.Top += bevelWidth_;
+        r.Right -= bevelWidth_;
+        r.Bottom -= bevelWidth_;
     }
     if (borderStyle_ == bsSingle) {
-        r.Left += borderWidth_; r.Top += borderWidth_; r.Right -= borderWidth_; r.Bottom -= borderWidth_;
+        r.Left += borderWidth_;
+        r.Top += borderWidth_;
+        r.Right -= borderWidth_;
+        r.Bottom -= borderWidth_;
     }
     cv->Brush()->SetColor(Color());
     cv->Font()->Assign(Font());
@@ -216,8 +223,8 @@ void THTMLabel::Paint() {
         if ((a == alNone || a == alTop || a == alBottom) && (autoSizeType_ == asVertical || autoSizeType_ == asBoth) &&
             Height() != res.YSize + 6)
             SetHeight(res.YSize + 6);
-        if ((a == alNone || a == alLeft || a == alRight) && (autoSizeType_ == asHorizontal || autoSizeType_ == asBoth) &&
-            Width() != res.XSize + 6)
+        if ((a == alNone || a == alLeft || a == alRight) &&
+            (autoSizeType_ == asHorizontal || autoSizeType_ == asBoth) && Width() != res.XSize + 6)
             SetWidth(res.XSize + 6);
     }
 }
@@ -300,7 +307,9 @@ void THTMLabel::RewriteText(const AnsiString& Pattern, const AnsiString& Tag, bo
     htmlText_->Add(result);
 }
 
-void THTMLabel::HilightText(const AnsiString& Text, bool CaseSensitive) { RewriteText(Text, "hi", CaseSensitive, false); }
+void THTMLabel::HilightText(const AnsiString& Text, bool CaseSensitive) {
+    RewriteText(Text, "hi", CaseSensitive, false);
+}
 void THTMLabel::MarkText(const AnsiString& Text, bool CaseSensitive) { RewriteText(Text, "e", CaseSensitive, false); }
 void THTMLabel::UnHilightText() { RewriteText("", "hi", false, true); }
 void THTMLabel::UnMarkText() { RewriteText("", "e", false, true); }

@@ -30,31 +30,61 @@ public:
     TAutoSizeType AutoSizeType() const { return autoSizeType_; }
     void SetAutoSizeType(TAutoSizeType Value);
     TBevelCut BevelInner() const { return bevelInner_; }
-    void SetBevelInner(TBevelCut Value) { bevelInner_ = Value; Invalidate(); }
+    void SetBevelInner(TBevelCut Value) {
+        bevelInner_ = Value;
+        Invalidate();
+    }
     TBevelCut BevelOuter() const { return bevelOuter_; }
-    void SetBevelOuter(TBevelCut Value) { bevelOuter_ = Value; Invalidate(); }
+    void SetBevelOuter(TBevelCut Value) {
+        bevelOuter_ = Value;
+        Invalidate();
+    }
     int BevelWidth() const { return bevelWidth_; }
-    void SetBevelWidth(int Value) { bevelWidth_ = Value; Invalidate(); }
+    void SetBevelWidth(int Value) {
+        bevelWidth_ = Value;
+        Invalidate();
+    }
     int BorderWidth() const { return borderWidth_; }
-    void SetBorderWidth(int Value) { borderWidth_ = Value; Invalidate(); }
+    void SetBorderWidth(int Value) {
+        borderWidth_ = Value;
+        Invalidate();
+    }
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(TFormBorderStyle Value) { borderStyle_ = Value; Invalidate(); }
+    void SetBorderStyle(TFormBorderStyle Value) {
+        borderStyle_ = Value;
+        Invalidate();
+    }
     bool Ellipsis() const { return ellipsis_; }
     void SetEllipsis(bool Value);
     bool Hover() const { return hover_; }
-    void SetHover(bool Value) { hover_ = Value; Invalidate(); }
+    void SetHover(bool Value) {
+        hover_ = Value;
+        Invalidate();
+    }
     TColor HoverColor() const { return hoverColor_; }
-    void SetHoverColor(TColor Value) { hoverColor_ = Value; Invalidate(); }
+    void SetHoverColor(TColor Value) {
+        hoverColor_ = Value;
+        Invalidate();
+    }
     TColor HoverFontColor() const { return hoverFontColor_; }
-    void SetHoverFontColor(TColor Value) { hoverFontColor_ = Value; Invalidate(); }
+    void SetHoverFontColor(TColor Value) {
+        hoverFontColor_ = Value;
+        Invalidate();
+    }
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* Value);
     TPictureContainer* PictureContainer() const { return container_; }
     void SetPictureContainer(TPictureContainer* Value);
     TColor ShadowColor() const { return shadowColor_; }
-    void SetShadowColor(TColor Value) { shadowColor_ = Value; Invalidate(); }
+    void SetShadowColor(TColor Value) {
+        shadowColor_ = Value;
+        Invalidate();
+    }
     int ShadowOffset() const { return shadowOffset_; }
-    void SetShadowOffset(int Value) { shadowOffset_ = Value; Invalidate(); }
+    void SetShadowOffset(int Value) {
+        shadowOffset_ = Value;
+        Invalidate();
+    }
     TColor URLColor() const { return urlColor_; }
     void SetURLColor(TColor Value);
     TVAlignment VAlignment() const { return vAlignment_; }
@@ -105,7 +135,7 @@ private:
     std::unique_ptr<TStringList> htmlText_;
     std::unique_ptr<TChangeLink> imageLink_;
     std::unique_ptr<THTMLPictureCache> cache_;
-    TTimer* animTimer_;   // owned as a component
+    TTimer* animTimer_; // owned as a component
     int containerFrames_ = 0;
     bool autoSizing_ = false;
     TAutoSizeType autoSizeType_ = asVertical;
@@ -124,7 +154,7 @@ private:
     TVAlignment vAlignment_ = tvaTop;
     int updateCount_ = 0;
     int hoverAnchor_ = -1;
-    TAnchorHover anchorHover_;   // the anchor the mouse moved onto last
+    TAnchorHover anchorHover_; // the anchor the mouse moved onto last
     TPoint mousePos_{-1, -1};
 };
 
@@ -138,8 +168,7 @@ AnsiString StripTags(const AnsiString& Html);
 int TextPosToHTMLPos(const AnsiString& Html, int TextPos);
 // Searches Text after its first Start characters; the result is Start + the 1-based match position,
 // 0 when absent. Position receives the result as well.
-int FindTextPos(const AnsiString& Pattern, const AnsiString& Text, int Start, int& Position,
-                bool CaseSensitive);
+int FindTextPos(const AnsiString& Pattern, const AnsiString& Text, int Start, int& Position, bool CaseSensitive);
 // Wraps each match of Pattern in the visible text (left to right, not overlapping) in <Tag>..</Tag>.
 void HiLight(const AnsiString& Html, const AnsiString& Pattern, const AnsiString& Tag, AnsiString& Result,
              bool CaseSensitive);

@@ -11,9 +11,15 @@ AnsiString RemoveTags(const AnsiString& html, bool breaks) {
     std::string out;
     std::size_t i = 0;
     while (i < html.size()) {
-        if (html[i] != '<') { out += html[i++]; continue; }
+        if (html[i] != '<') {
+            out += html[i++];
+            continue;
+        }
         const std::size_t close = html.find('>', i);
-        if (close == std::string::npos) { out.append(html, i, std::string::npos); break; }
+        if (close == std::string::npos) {
+            out.append(html, i, std::string::npos);
+            break;
+        }
         if (breaks) {
             const std::string tag = SysUtils::UpperCase(html.substr(i, close - i + 1));
             if (tag == "<BR>" || tag == "<HR>") out += "\r\n";
@@ -41,16 +47,21 @@ int TextPosToHTMLPos(const AnsiString& Html, int TextPos) {
     bool inTag = false;
     for (std::size_t i = 0; i < Html.size(); ++i) {
         const char c = Html[i];
-        if (inTag) { if (c == '>') inTag = false; continue; }
-        if (c == '<' && Html.find('>', i) != std::string::npos) { inTag = true; continue; }
+        if (inTag) {
+            if (c == '>') inTag = false;
+            continue;
+        }
+        if (c == '<' && Html.find('>', i) != std::string::npos) {
+            inTag = true;
+            continue;
+        }
         if (visible + 1 == TextPos) return static_cast<int>(i) + 1;
         ++visible;
     }
     return visible + 1 == TextPos ? static_cast<int>(Html.size()) + 1 : 0;
 }
 
-int FindTextPos(const AnsiString& Pattern, const AnsiString& Text, int Start, int& Position,
-                bool CaseSensitive) {
+int FindTextPos(const AnsiString& Pattern, const AnsiString& Text, int Start, int& Position, bool CaseSensitive) {
     Position = 0;
     if (Pattern.empty() || Start < 0 || static_cast<std::size_t>(Start) > Text.size()) return 0;
     const std::string hay = CaseSensitive ? Text : Fold(Text);
@@ -65,7 +76,10 @@ void HiLight(const AnsiString& Html, const AnsiString& Pattern, const AnsiString
     Result = Html;
     if (Pattern.empty()) return;
     const std::string visible = StripTags(Html);
-    struct Insert { int at; std::string text; };
+    struct Insert {
+        int at;
+        std::string text;
+    };
     std::vector<Insert> inserts;
     int start = 0, pos = 0;
     const int len = static_cast<int>(Pattern.size());
@@ -74,7 +88,7 @@ void HiLight(const AnsiString& Html, const AnsiString& Pattern, const AnsiString
         const int last = TextPosToHTMLPos(Html, pos + len - 1);
         if (first == 0 || last == 0) break;
         inserts.push_back({first - 1, "<" + Tag + ">"});
-        inserts.push_back({last, "</" + Tag + ">"});   // right after the last matched character
+        inserts.push_back({last, "</" + Tag + ">"}); // right after the last matched character
         start = pos - 1 + len;
     }
     for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)

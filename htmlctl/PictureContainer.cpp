@@ -51,8 +51,14 @@ void PlaceAt(TPicturePosition Position, int W, int H, int w, int h, int& X, int&
     switch (Position) {
     case bpTopRight: X = freeX; break;
     case bpBottomLeft: Y = freeY; break;
-    case bpBottomRight: X = freeX; Y = freeY; break;
-    case bpCenter: X = freeX / 2; Y = freeY / 2; break;
+    case bpBottomRight:
+        X = freeX;
+        Y = freeY;
+        break;
+    case bpCenter:
+        X = freeX / 2;
+        Y = freeY / 2;
+        break;
     default: break;
     }
 }
@@ -178,7 +184,10 @@ void THTMLPicture::Assign(TPersistent* Source) {
     picture_.reset();
     BytesChanged();
     auto* src = dynamic_cast<THTMLPicture*>(Source);
-    if (Source && !src) { TGraphic::Assign(Source); return; }
+    if (Source && !src) {
+        TGraphic::Assign(Source);
+        return;
+    }
     if (src) stretch_ = src->stretch_;
     AssignBytes(src);
 }
@@ -201,7 +210,7 @@ void THTMLPicture::LoadFromURL(const AnsiString& url) {
     if (asynch_) {
         if (downloading_) return;
         url_ = upper;
-        downloading_ = true;   // nothing is ever fetched, so the picture stays empty
+        downloading_ = true; // nothing is ever fetched, so the picture stays empty
         return;
     }
     url_ = upper;
@@ -278,7 +287,10 @@ TPictureItem::~TPictureItem() = default;
 
 void TPictureItem::Assign(TPersistent* Source) {
     auto* src = dynamic_cast<TPictureItem*>(Source);
-    if (!src) { TCollectionItem::Assign(Source); return; }
+    if (!src) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
     name_ = src->name_;
     Tag = src->Tag;
     picture_->Assign(src->picture_.get());

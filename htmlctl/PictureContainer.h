@@ -21,7 +21,14 @@ using TResourceLookup = std::function<bool(const AnsiString& Name, std::string& 
 
 // Where a control puts its picture.
 enum TPicturePosition {
-    bpTopLeft, bpTopRight, bpBottomLeft, bpBottomRight, bpCenter, bpTiled, bpStretched, bpStretchedWithAspect
+    bpTopLeft,
+    bpTopRight,
+    bpBottomLeft,
+    bpBottomRight,
+    bpCenter,
+    bpTiled,
+    bpStretched,
+    bpStretchedWithAspect
 };
 
 using TDownloadErrorEvent = std::function<void(TObject* Sender, const AnsiString& err)>;
@@ -61,7 +68,7 @@ protected:
 
     TMemoryStream data_;
     bool dataEmpty_ = true;
-    std::unique_ptr<TGraphic> picture_;   // the decoded image, or none
+    std::unique_ptr<TGraphic> picture_; // the decoded image, or none
 
 private:
     PictureContainer::TResourceLookup resourceLookup_;
@@ -139,9 +146,15 @@ public:
     bool Downloading() const { return downloading_; }
     const TMemoryStream& Data() const { return data_; }
 
-    void DownLoadCancel(bool& Cancel) { if (OnDownLoadCancel) OnDownLoadCancel(this, Cancel); }
-    void DownLoadComplete() { if (OnDownLoadComplete) OnDownLoadComplete(this); }
-    void DownLoadError(const AnsiString& err) { if (OnDownLoadError) OnDownLoadError(this, err); }
+    void DownLoadCancel(bool& Cancel) {
+        if (OnDownLoadCancel) OnDownLoadCancel(this, Cancel);
+    }
+    void DownLoadComplete() {
+        if (OnDownLoadComplete) OnDownLoadComplete(this);
+    }
+    void DownLoadError(const AnsiString& err) {
+        if (OnDownLoadError) OnDownLoadError(this, err);
+    }
     void DownLoadProgress(Cardinal dwSize, Cardinal dwTotSize) {
         if (OnDownLoadProgress) OnDownLoadProgress(this, dwSize, dwTotSize);
     }
@@ -186,6 +199,7 @@ public:
     bool Animate();
     // Some picture has two or more frames.
     bool HasAnimation() const;
+
 private:
     std::vector<std::unique_ptr<THTMLPicture>> items_;
 };
@@ -201,6 +215,7 @@ public:
     const AnsiString& Name() const { return name_; }
     void SetName(const AnsiString& Value) { name_ = Value; }
     int Tag = 0;
+
 private:
     std::unique_ptr<THTMLPicture> picture_;
     AnsiString name_;
@@ -235,9 +250,10 @@ public:
     // Some picture has two or more frames.
     bool HasAnimation() const;
     TTimer* AnimationTimer() const { return timer_; }
+
 private:
     std::unique_ptr<TPictureCollection> items_;
-    TTimer* timer_;   // owned as a component
+    TTimer* timer_; // owned as a component
     int frameChanges_ = 0;
 };
 

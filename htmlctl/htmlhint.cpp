@@ -6,7 +6,8 @@
 THTMLHint::THTMLHint(TComponent* AOwner) : TComponent(AOwner) {
     if (!dynamic_cast<TCustomForm*>(AOwner)) throw EHTMLHintError("Control parent must be a form!");
     int instances = 0;
-    for (int i = 0; i < AOwner->ComponentCount(); ++i) instances += dynamic_cast<THTMLHint*>(AOwner->Components(i)) != nullptr;
+    for (int i = 0; i < AOwner->ComponentCount(); ++i)
+        instances += dynamic_cast<THTMLHint*>(AOwner->Components(i)) != nullptr;
     if (instances > 1) throw EHTMLHintError("Only one instance of THTMLHint allowed on form");
     if (!HasState(csDesigning) && Application) {
         prevWindowClass_ = Application->HintWindowClass;
@@ -37,13 +38,9 @@ THTMLHint::~THTMLHint() {
     }
 }
 
-void THTMLHint::SetImages(TCustomImageList* Value) {
-    images_ = Value;
-}
+void THTMLHint::SetImages(TCustomImageList* Value) { images_ = Value; }
 
-void THTMLHint::SetPictureContainer(TPictureContainer* Value) {
-    container_ = Value;
-}
+void THTMLHint::SetPictureContainer(TPictureContainer* Value) { container_ = Value; }
 
 void THTMLHint::GetHintInfo(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo) {
     HintInfo.HintColor = hintColor_;

@@ -52,7 +52,6 @@ public:
     TShowHintEvent OnShowHint;
 
 protected:
-
 private:
     std::unique_ptr<THTMLPictureCache> cache_;
     std::unique_ptr<TFont> hintFont_;

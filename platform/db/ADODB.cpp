@@ -1,18 +1,18 @@
 #include "ADODB.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include "JetSql.h"
 
@@ -26,9 +26,9 @@ using Clock = std::chrono::steady_clock;
 struct StatementGuard {
     Clock::time_point started;
     bool overran = false;
-    int limit = 0;                      // milliseconds the statement ran before it was stopped
-    std::vector<std::string> views;     // views in the schema when the statement was prepared
-    std::string refused;                // the view a statement tried to read
+    int limit = 0;                  // milliseconds the statement ran before it was stopped
+    std::vector<std::string> views; // views in the schema when the statement was prepared
+    std::string refused;            // the view a statement tried to read
 };
 thread_local StatementGuard t_guard;
 
@@ -94,7 +94,8 @@ std::string GermanText(int code, const std::string& sqlite, const std::string& f
             return "Die Spalte \"" + c + "\" fehlt in der Datenbank.";
         if (sqlite.find(" because it is a view") != std::string::npos)
             if (const std::string v = NameAfter(sqlite, "cannot modify "); !v.empty())
-                return "\"" + v + "\" ist in der Datenbank keine Tabelle, sondern eine Sicht (View); sie wird nicht "
+                return "\"" + v +
+                       "\" ist in der Datenbank keine Tabelle, sondern eine Sicht (View); sie wird nicht "
                        "geändert.";
         if (const std::string c = NameAfter(sqlite, " has no column named "); !c.empty())
             return "Die Spalte \"" + c + "\" fehlt in der Datenbank.";
@@ -115,7 +116,8 @@ std::string GermanText(int code, const std::string& sqlite, const std::string& f
         return "Der Datenbankvorgang wurde unterbrochen.";
     case SQLITE_AUTH:
         if (!t_guard.refused.empty())
-            return "\"" + t_guard.refused + "\" ist in der Datenbank keine Tabelle, sondern eine Sicht (View); "
+            return "\"" + t_guard.refused +
+                   "\" ist in der Datenbank keine Tabelle, sondern eine Sicht (View); "
                    "sie wird nicht gelesen.";
         return "Der Zugriff auf die Datenbank wurde verweigert.";
     case SQLITE_IOERR: return "Beim Lesen oder Schreiben von " + quoted + " ist ein Fehler aufgetreten.";
@@ -123,8 +125,9 @@ std::string GermanText(int code, const std::string& sqlite, const std::string& f
     case SQLITE_FULL: return "Der Datenträger ist voll; " + quoted + " kann nicht wachsen.";
     case SQLITE_CANTOPEN: return Quoted + " kann nicht geöffnet werden.";
     case SQLITE_SCHEMA: return "Der Aufbau der Datenbank hat sich während der Abfrage geändert.";
-    case SQLITE_TOOBIG: return "Ein Wert ist größer als " + Megabytes(TADOConnection::MaxValueBytes) +
-                               " und zu groß für die Datenbank.";
+    case SQLITE_TOOBIG:
+        return "Ein Wert ist größer als " + Megabytes(TADOConnection::MaxValueBytes) +
+               " und zu groß für die Datenbank.";
     case SQLITE_CONSTRAINT:
         if (const std::string c = NameAfter(sqlite, "UNIQUE constraint failed: "); !c.empty())
             return "Den Wert für \"" + c + "\" gibt es in der Datenbank schon.";
@@ -172,7 +175,9 @@ void Prepare(sqlite3* db, const std::string& sql, Statement& st) {
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), st.out(), &tail);
     if (rc != SQLITE_OK) RaiseSqlite(db, rc);
-    if (!st.get()) throw EDatabaseError("Ungültige SQL-Anweisung; erwartet wird 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT' oder 'UPDATE'.");
+    if (!st.get())
+        throw EDatabaseError(
+            "Ungültige SQL-Anweisung; erwartet wird 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT' oder 'UPDATE'.");
     for (const char* p = tail; p && *p; ++p)
         if (*p != ';' && !std::isspace(static_cast<unsigned char>(*p)))
             throw EDatabaseError("Zeichen nach dem Ende der SQL-Anweisung gefunden.");
@@ -226,7 +231,8 @@ void ReadColumn(sqlite3_stmt* st, int i, Variant& Value) {
 // Runs a prepared statement to its end; the number of rows it changed.
 int Run(sqlite3* db, sqlite3_stmt* st) {
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
     if (rc != SQLITE_DONE) RaiseSqlite(db, rc);
     return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(db);
 }
@@ -246,8 +252,8 @@ TFieldType TypeOfDeclaration(const char* decl) {
     if (Contains(d, "MEMO") || Contains(d, "CLOB") || Contains(d, "LONGTEXT")) return ftMemo;
     if (Contains(d, "CHAR") || Contains(d, "TEXT")) return ftString;
     if (Contains(d, "BLOB") || Contains(d, "BINARY")) return ftBlob;
-    if (Contains(d, "REAL") || Contains(d, "FLOA") || Contains(d, "DOUB") || Contains(d, "NUM") ||
-        Contains(d, "DEC") || Contains(d, "CURRENCY") || Contains(d, "MONEY"))
+    if (Contains(d, "REAL") || Contains(d, "FLOA") || Contains(d, "DOUB") || Contains(d, "NUM") || Contains(d, "DEC") ||
+        Contains(d, "CURRENCY") || Contains(d, "MONEY"))
         return ftFloat;
     return ftUnknown;
 }
@@ -351,14 +357,17 @@ long long PrintfBound(const unsigned char* format, int count, sqlite3_value** ar
         switch (*p) {
         case '\0': return bound + width + precision;
         case '%': text = 1; break;
-        case 'c':   // the first character of the text, repeated
+        case 'c': // the first character of the text, repeated
             text = CharacterBytes(used < count ? sqlite3_value_text(args[used]) : nullptr) * std::max(precision, 1LL);
             bytes();
             break;
-        case 's': case 'z': text = bytes(); break;
-        case 'q': case 'Q': case 'w': text = 2 * bytes() + 2; break;
+        case 's':
+        case 'z': text = bytes(); break;
+        case 'q':
+        case 'Q':
+        case 'w': text = 2 * bytes() + 2; break;
         case 'n': break;
-        default:   // a number
+        default: // a number
             bytes();
             text = precision + 400;
             break;
@@ -378,7 +387,8 @@ public:
     sqlite3_stmt* Statement(int count) {
         if (!db_ && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
             return nullptr;
-        if (static_cast<std::size_t>(count) >= statements_.size()) statements_.resize(static_cast<std::size_t>(count) + 1);
+        if (static_cast<std::size_t>(count) >= statements_.size())
+            statements_.resize(static_cast<std::size_t>(count) + 1);
         sqlite3_stmt*& st = statements_[static_cast<std::size_t>(count)];
         if (!st) {
             std::string sql = "SELECT printf(";
@@ -417,19 +427,21 @@ void BoundedPrintf(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void RegisterFunctions(sqlite3* db) {
-    static const struct { const char* name; DatePart part; } functions[] = {
-        {"YEAR", dpYear}, {"MONTH", dpMonth}, {"DAY", dpDay}, {"HOUR", dpHour},
-        {"MINUTE", dpMinute}, {"SECOND", dpSecond}, {"WEEKDAY", dpWeekday}};
+    static const struct {
+        const char* name;
+        DatePart part;
+    } functions[] = {{"YEAR", dpYear},     {"MONTH", dpMonth},   {"DAY", dpDay},        {"HOUR", dpHour},
+                     {"MINUTE", dpMinute}, {"SECOND", dpSecond}, {"WEEKDAY", dpWeekday}};
     for (const auto& f : functions) {
         int rc = sqlite3_create_function_v2(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                            reinterpret_cast<void*>(static_cast<intptr_t>(f.part)),
-                                            DatePartFunction, nullptr, nullptr, nullptr);
+                                            reinterpret_cast<void*>(static_cast<intptr_t>(f.part)), DatePartFunction,
+                                            nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) RaiseSqlite(db, rc);
     }
     // In place of SQLite's own, also where a generated column of the database calls them.
     for (const char* name : {"printf", "format"}) {
-        int rc = sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                            BoundedPrintf, nullptr, nullptr, nullptr);
+        int rc = sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                            nullptr, BoundedPrintf, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) RaiseSqlite(db, rc);
     }
 }
@@ -452,7 +464,11 @@ std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std
             char q = s[j++];
             while (j < s.size()) {
                 if (s[j] == q) {
-                    if (j + 1 < s.size() && s[j + 1] == q) { value += q; j += 2; continue; }
+                    if (j + 1 < s.size() && s[j + 1] == q) {
+                        value += q;
+                        j += 2;
+                        continue;
+                    }
                     ++j;
                     break;
                 }
@@ -488,7 +504,7 @@ bool ModeTextIsReadOnly(const std::string& mode) {
 // SQLite takes an empty file for a new database and would write its header at the first change;
 // a file that is not one must be refused before SQLite sees it, so nothing is ever written to it.
 void CheckDatabaseFile(const std::string& file) {
-    static const char header[] = "SQLite format 3";   // 16 bytes with the terminating zero
+    static const char header[] = "SQLite format 3"; // 16 bytes with the terminating zero
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) {
         const int error = errno;
@@ -713,16 +729,15 @@ void TCustomADODataSet::InternalOpen(std::vector<TFieldDef>& FieldDefs) {
     bool tableMode = commandType_ == cmdTable || commandType_ == cmdTableDirect;
     if (tableMode) {
         std::string name = SysUtils::Trim(commandText_);
-        if (name.size() >= 2 && ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"')))
+        if (name.size() >= 2 &&
+            ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"')))
             name = name.substr(1, name.size() - 2);
         // Rows of a whole table are found again by rowid; a view or a table without one by its key.
         std::string withRowid = "SELECT rowid, * FROM " + QuoteName(name);
         const char* tail = nullptr;
         StartStatement(db);
-        if (sqlite3_prepare_v2(db, withRowid.c_str(), -1, st.out(), &tail) == SQLITE_OK && st.get())
-            byRowid_ = true;
-        else
-            Prepare(db, "SELECT * FROM " + QuoteName(name), st);
+        if (sqlite3_prepare_v2(db, withRowid.c_str(), -1, st.out(), &tail) == SQLITE_OK && st.get()) byRowid_ = true;
+        else Prepare(db, "SELECT * FROM " + QuoteName(name), st);
     } else {
         PrepareCommand(db, JetSql::Translate(SourceText()), st, parameters_);
     }
@@ -768,8 +783,9 @@ void TCustomADODataSet::InternalOpen(std::vector<TFieldDef>& FieldDefs) {
     if ((rc & 0xFF) == SQLITE_TOOBIG)
         throw EADOError("Ein Wert in der Datenbank ist größer als " + Megabytes(TADOConnection::MaxValueBytes) +
                             " und wird nicht gelesen.",
-                        rc, std::string(sqlite3_errmsg(db)) + " (value over " +
-                                std::to_string(TADOConnection::MaxValueBytes) + " bytes)");
+                        rc,
+                        std::string(sqlite3_errmsg(db)) + " (value over " +
+                            std::to_string(TADOConnection::MaxValueBytes) + " bytes)");
     if (rc != SQLITE_DONE) RaiseSqlite(db, rc);
 
     if (tables.size() == 1) {
@@ -803,8 +819,9 @@ bool TCustomADODataSet::InternalFetch(std::vector<Variant>& Values) {
         if ((rc & 0xFF) == SQLITE_TOOBIG)
             throw EADOError("Ein Wert in der Datenbank ist größer als " + Megabytes(TADOConnection::MaxValueBytes) +
                                 " und wird nicht gelesen.",
-                            rc, std::string(sqlite3_errmsg(sqlite3_db_handle(cursor_))) + " (value over " +
-                                    std::to_string(TADOConnection::MaxValueBytes) + " bytes)");
+                            rc,
+                            std::string(sqlite3_errmsg(sqlite3_db_handle(cursor_))) + " (value over " +
+                                std::to_string(TADOConnection::MaxValueBytes) + " bytes)");
         RaiseSqlite(sqlite3_db_handle(cursor_), rc);
     }
     const int first = byRowid_ ? 1 : 0;
@@ -837,7 +854,8 @@ std::string TCustomADODataSet::WhereRow(const std::vector<Variant>& Values, std:
     return where;
 }
 
-void TCustomADODataSet::Reload(std::vector<Variant>& Values, const std::string& where, const std::vector<Variant>& binds) {
+void TCustomADODataSet::Reload(std::vector<Variant>& Values, const std::string& where,
+                               const std::vector<Variant>& binds) {
     sqlite3* db = ActiveConnection()->Handle();
     std::string cols;
     std::vector<std::size_t> fields;
@@ -858,8 +876,9 @@ void TCustomADODataSet::Reload(std::vector<Variant>& Values, const std::string& 
     }
 }
 
-void TCustomADODataSet::InternalPost(bool Inserting, const std::vector<Variant>& OldValues, std::vector<Variant>& Values,
-                                     const std::vector<bool>& Changed, std::int64_t& RowKey) {
+void TCustomADODataSet::InternalPost(bool Inserting, const std::vector<Variant>& OldValues,
+                                     std::vector<Variant>& Values, const std::vector<bool>& Changed,
+                                     std::int64_t& RowKey) {
     if (!CanModify()) throw EDatabaseError("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
     sqlite3* db = ActiveConnection()->Handle();
     std::vector<std::string> cols;
@@ -867,7 +886,8 @@ void TCustomADODataSet::InternalPost(bool Inserting, const std::vector<Variant>&
     for (std::size_t i = 0; i < Changed.size(); ++i) {
         if (!Changed[i]) continue;
         if (origins_[i].empty())
-            throw EDatabaseError("Feld '" + Fields()->Fields(static_cast<int>(i))->FieldName() + "' kann nicht geändert werden");
+            throw EDatabaseError("Feld '" + Fields()->Fields(static_cast<int>(i))->FieldName() +
+                                 "' kann nicht geändert werden");
         cols.push_back(QuoteName(origins_[i]));
         binds.push_back(Values[i]);
     }
@@ -901,7 +921,8 @@ void TCustomADODataSet::InternalPost(bool Inserting, const std::vector<Variant>&
         return;
     }
     if (changes != 1)
-        throw EDatabaseError("Die Zeile zum Aktualisieren wurde nicht gefunden. Einige Werte wurden seit dem letzten Lesen geändert.");
+        throw EDatabaseError(
+            "Die Zeile zum Aktualisieren wurde nicht gefunden. Einige Werte wurden seit dem letzten Lesen geändert.");
     std::vector<Variant> where;
     std::string clause = WhereRow(Values, RowKey, where);
     Reload(Values, clause, where);
@@ -915,7 +936,8 @@ void TCustomADODataSet::InternalDelete(const std::vector<Variant>& Values, std::
     Prepare(db, "DELETE FROM " + QuoteName(table_) + " WHERE " + WhereRow(Values, RowKey, binds), st);
     BindAll(db, st.get(), binds);
     if (Run(db, st.get()) != 1)
-        throw EDatabaseError("Die Zeile zum Aktualisieren wurde nicht gefunden. Einige Werte wurden seit dem letzten Lesen geändert.");
+        throw EDatabaseError(
+            "Die Zeile zum Aktualisieren wurde nicht gefunden. Einige Werte wurden seit dem letzten Lesen geändert.");
 }
 
 // ---- TADOQuery --------------------------------------------------------------------------------------

@@ -18,14 +18,20 @@ class EADOError : public EDatabaseError {
 public:
     EADOError(AnsiString message, int code, AnsiString detail = AnsiString())
         : EDatabaseError(std::move(message)), ErrorCode(code), Detail(std::move(detail)) {}
-    int ErrorCode;   // SQLite's extended result code, or EmptyFile
+    int ErrorCode; // SQLite's extended result code, or EmptyFile
     AnsiString Detail;
     // A database file of no bytes, which is refused rather than made into a database.
     static constexpr int EmptyFile = -1;
 };
 
 enum TConnectMode {
-    cmUnknown, cmRead, cmWrite, cmReadWrite, cmShareDenyRead, cmShareDenyWrite, cmShareExclusive,
+    cmUnknown,
+    cmRead,
+    cmWrite,
+    cmReadWrite,
+    cmShareDenyRead,
+    cmShareDenyWrite,
+    cmShareExclusive,
     cmShareDenyNone
 };
 enum TCursorLocation { clUseServer, clUseClient };
@@ -43,7 +49,7 @@ public:
     // "Data Source" names the database file; "Mode" (Read, Write, ReadWrite, Share ...) says
     // whether it may be written. Other elements are kept but mean nothing to SQLite.
     const AnsiString& ConnectionString() const { return connectionString_; }
-    void SetConnectionString(const AnsiString& Value);   // closes an open connection
+    void SetConnectionString(const AnsiString& Value); // closes an open connection
     // The value of one element of the connection string ("" when absent), quotes removed.
     AnsiString ConnectionStringValue(const AnsiString& Name) const;
 
@@ -65,7 +71,10 @@ public:
     void Open();
     void Close();
     bool Connected() const { return db_ != nullptr; }
-    void SetConnected(bool Value) { if (Value) Open(); else Close(); }
+    void SetConnected(bool Value) {
+        if (Value) Open();
+        else Close();
+    }
     // Opened read-only (Mode cmRead, Mode=Read in the string, or a file or folder that cannot be
     // written).
     bool ReadOnly() const { return readOnly_; }
@@ -138,13 +147,16 @@ public:
     void SetConnectionString(const AnsiString& Value);
 
     const AnsiString& CommandText() const { return commandText_; }
-    void SetCommandText(const AnsiString& Value);   // closes an open data set
+    void SetCommandText(const AnsiString& Value); // closes an open data set
     // The values bound to the statement's placeholders (`?` or `:name`), in order; a date goes in as
     // its day number. Closes an open data set.
     const std::vector<Variant>& Parameters() const { return parameters_; }
     void SetParameters(std::vector<Variant> Values);
     TCommandType CommandType() const { return commandType_; }
-    void SetCommandType(TCommandType Value) { Close(); commandType_ = Value; }
+    void SetCommandType(TCommandType Value) {
+        Close();
+        commandType_ = Value;
+    }
     // A forward-only cursor on the server (CursorLocation clUseServer, CursorType ctOpenForwardOnly)
     // makes the data set unidirectional: its rows are read from SQLite as it moves on, never held
     // together, and it changes nothing. Otherwise it holds its whole result. Each closes an open
@@ -189,9 +201,9 @@ private:
     TADOLockType lockType_ = ltOptimistic;
 
     // How posted records reach the table.
-    std::string table_;                    // empty: not updatable
-    std::vector<std::string> origins_;     // column of table_ per field ("" for expressions)
-    std::vector<int> keyFields_;           // fields of the primary key, when rows are found by it
+    std::string table_;                // empty: not updatable
+    std::vector<std::string> origins_; // column of table_ per field ("" for expressions)
+    std::vector<int> keyFields_;       // fields of the primary key, when rows are found by it
     bool byRowid_ = false;
 
     // The running statement of a forward-only cursor, and whether it has given its last row.

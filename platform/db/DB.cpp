@@ -43,8 +43,7 @@ bool TryIsoDateTime(const std::string& text, TDateTime& out) {
         !Expect(text, pos, '-') || !ReadDigits(text, pos, 2, d))
         return false;
     TDateTime date, time;
-    if (!SysUtils::TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date))
-        return false;
+    if (!SysUtils::TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date)) return false;
     if (pos == text.size()) {
         out = date;
         return pos == 10;
@@ -141,7 +140,8 @@ void TField::SetAsString(const AnsiString& Value) { SetValue(Variant(Value)); }
 // ---- TFields --------------------------------------------------------------------------------------
 
 TField* TFields::Fields(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EListError("Listenindex überschreitet das Maximum (" + SysUtils::IntToStr(Index) + ")");
+    if (Index < 0 || Index >= Count())
+        throw EListError("Listenindex überschreitet das Maximum (" + SysUtils::IntToStr(Index) + ")");
     return fields_[static_cast<std::size_t>(Index)].get();
 }
 
@@ -149,8 +149,7 @@ TField* TFields::FindField(const AnsiString& FieldName) const {
     // A handful of columns: a length check and a case-insensitive compare, without allocating.
     for (const auto& f : fields_) {
         const AnsiString& n = f->FieldName();
-        if (n.size() == FieldName.size() && strncasecmp(n.data(), FieldName.data(), n.size()) == 0)
-            return f.get();
+        if (n.size() == FieldName.size() && strncasecmp(n.data(), FieldName.data(), n.size()) == 0) return f.get();
     }
     return nullptr;
 }
@@ -207,7 +206,7 @@ void TDataSet::Open() {
         }
     }
     for (std::size_t i = 0; i < defs.size(); ++i)
-            fields_.fields_.push_back(std::make_unique<TField>(this, static_cast<int>(i), defs[i].Name, defs[i].DataType));
+        fields_.fields_.push_back(std::make_unique<TField>(this, static_cast<int>(i), defs[i].Name, defs[i].DataType));
     if (uniDirectional_) {
         try {
             FetchFirst();
@@ -373,9 +372,15 @@ int TDataSet::MoveBy(int Distance) {
     long target = static_cast<long>(cur_) + Distance;
     bool eof = false, bof = false;
     if (Distance > 0) {
-        if (target >= n) { target = n - 1; eof = true; }
+        if (target >= n) {
+            target = n - 1;
+            eof = true;
+        }
     } else if (Distance < 0) {
-        if (target < 0) { target = 0; bof = true; }
+        if (target < 0) {
+            target = 0;
+            bof = true;
+        }
     } else {
         eof = eof_;
         bof = bof_;
@@ -398,8 +403,8 @@ bool TDataSet::Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLo
     CheckBiDirectional();
     TField* field = FieldByName(SysUtils::Trim(KeyFields));
     std::size_t idx = static_cast<std::size_t>(field->Index());
-    bool textual = KeyValues.VarType() == varString || field->DataType() == ftString ||
-                   field->DataType() == ftMemo || field->DataType() == ftUnknown;
+    bool textual = KeyValues.VarType() == varString || field->DataType() == ftString || field->DataType() == ftMemo ||
+                   field->DataType() == ftUnknown;
     std::string key = textual ? KeyValues.AsString() : std::string();
     double number = (!textual && !KeyValues.IsNull()) ? KeyValues.AsDouble() : 0.0;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -432,7 +437,8 @@ TBookmark TDataSet::GetBookmark() const {
 }
 
 bool TDataSet::BookmarkValid(TBookmark Bookmark) const {
-    return Bookmark != 0 && std::any_of(rows_.begin(), rows_.end(), [&](const TRecordData& r) { return r.Id == Bookmark; });
+    return Bookmark != 0 &&
+           std::any_of(rows_.begin(), rows_.end(), [&](const TRecordData& r) { return r.Id == Bookmark; });
 }
 
 void TDataSet::GotoBookmark(TBookmark Bookmark) {
@@ -685,8 +691,8 @@ void TDataSource::DataEvent(TDataEvent Event, intptr_t Info) {
     for (TDataLink* l : std::vector<TDataLink*>(links_)) l->DataEvent(Event, Info);
     if (Event == deUpdateRecord) {
         if (OnUpdateData) OnUpdateData(this);
-    } else if (OnDataChange && (Event == deFieldChange || Event == deRecordChange ||
-                                Event == deDataSetChange || Event == deDataSetScroll)) {
+    } else if (OnDataChange && (Event == deFieldChange || Event == deRecordChange || Event == deDataSetChange ||
+                                Event == deDataSetScroll)) {
         OnDataChange(this, Event == deFieldChange ? reinterpret_cast<TField*>(Info) : nullptr);
     }
 }

@@ -6,8 +6,8 @@
 // the memory of one record.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,15 +16,21 @@
 #include "SysUtils.h"
 #include "Variants.h"
 
-class EDatabaseError : public SysUtils::Exception { using Exception::Exception; };
-
-enum TFieldType {
-    ftUnknown, ftString, ftMemo, ftInteger, ftLargeint, ftBoolean, ftFloat, ftDateTime, ftBlob
+class EDatabaseError : public SysUtils::Exception {
+    using Exception::Exception;
 };
+
+enum TFieldType { ftUnknown, ftString, ftMemo, ftInteger, ftLargeint, ftBoolean, ftFloat, ftDateTime, ftBlob };
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TDataEvent {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange, deUpdateRecord,
-    deUpdateState, deCheckBrowseMode
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode
 };
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = unsigned;
@@ -53,13 +59,13 @@ public:
     AnsiString AsString() const;
     // Held to the range of int: a number another program stored may be any.
     int AsInteger() const {
-        return static_cast<int>(std::clamp<Int64>(AsLargeInt(), std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<Int64>(AsLargeInt(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     Int64 AsLargeInt() const;
     double AsFloat() const;
     TDateTime AsDateTime() const;
-    bool AsBoolean() const;   // any non-zero number is true
+    bool AsBoolean() const; // any non-zero number is true
 
     // Assignment while the data set edits or inserts; the value is stored in the field's type
     // (a date always as a number). Empty text on a non-text field stores Null.
@@ -86,8 +92,8 @@ public:
     int Count() const { return static_cast<int>(fields_.size()); }
     TField* Fields(int Index) const;
     TField* operator[](int Index) const { return Fields(Index); }
-    TField* FindField(const AnsiString& FieldName) const;       // case-insensitive; nullptr when absent
-    TField* FieldByName(const AnsiString& FieldName) const;     // raises EDatabaseError when absent
+    TField* FindField(const AnsiString& FieldName) const;   // case-insensitive; nullptr when absent
+    TField* FieldByName(const AnsiString& FieldName) const; // raises EDatabaseError when absent
     void GetFieldNames(TStrings* List) const;
 
 private:
@@ -106,7 +112,10 @@ public:
     void Open();
     void Close();
     bool Active() const { return state_ != dsInactive; }
-    void SetActive(bool Value) { if (Value) Open(); else Close(); }
+    void SetActive(bool Value) {
+        if (Value) Open();
+        else Close();
+    }
     TDataSetState State() const { return state_; }
     // Reads the data again, staying on the same record number where possible.
     void Refresh();
@@ -128,19 +137,19 @@ public:
     bool IsEmpty() const;
     // The records held; a unidirectional data set counts the records it has read so far.
     int RecordCount() const { return uniDirectional_ ? read_ : static_cast<int>(rows_.size()); }
-    int RecNo() const;                       // 1-based; 0 without a record
+    int RecNo() const; // 1-based; 0 without a record
     void SetRecNo(int Value);
     bool Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options = 0);
 
     TBookmark GetBookmark() const;
-    void GotoBookmark(TBookmark Bookmark);   // raises EDatabaseError when the record is gone
+    void GotoBookmark(TBookmark Bookmark); // raises EDatabaseError when the record is gone
     void FreeBookmark(TBookmark) {}
     bool BookmarkValid(TBookmark Bookmark) const;
 
     // ---- editing -------------------------------------------------------------------------------
     virtual bool CanModify() const { return Active() && !uniDirectional_; }
-    void Insert();       // a new empty record before the current one
-    void Append();       // a new empty record at the end
+    void Insert(); // a new empty record before the current one
+    void Append(); // a new empty record at the end
     void Edit();
     void Post();
     void Cancel();
@@ -179,9 +188,8 @@ protected:
     virtual void InternalClose() {}
     // Writes a posted record. Changed marks the fields assigned since Edit or Insert. The back end
     // may update Values (defaults, conversions) and RowKey.
-    virtual void InternalPost(bool Inserting, const std::vector<Variant>& OldValues,
-                              std::vector<Variant>& Values, const std::vector<bool>& Changed,
-                              std::int64_t& RowKey) = 0;
+    virtual void InternalPost(bool Inserting, const std::vector<Variant>& OldValues, std::vector<Variant>& Values,
+                              const std::vector<bool>& Changed, std::int64_t& RowKey) = 0;
     virtual void InternalDelete(const std::vector<Variant>& Values, std::int64_t RowKey) = 0;
 
     void AddRecord(std::vector<Variant> Values, std::int64_t RowKey);
@@ -206,7 +214,9 @@ private:
     void CheckCanModify() const;
     void BeginInsertAppend(bool append);
     void MoveTo(int index, bool eof, bool bof);
-    void Fire(const TDataSetNotifyEvent& e) { if (e) e(this); }
+    void Fire(const TDataSetNotifyEvent& e) {
+        if (e) e(this);
+    }
     void CloseCursor();
     void CheckBiDirectional() const;
     // A unidirectional data set's first record, read after InternalOpen; the field types it settles.
@@ -228,7 +238,7 @@ private:
     TDataSetState disableState_ = dsInactive;
     std::vector<TDataSource*> dataSources_;
     bool uniDirectional_ = false;
-    int read_ = 0;   // records a unidirectional data set has read
+    int read_ = 0; // records a unidirectional data set has read
 };
 
 // Connects data-aware code to a data set; notifications arrive through the virtual methods.
@@ -252,7 +262,10 @@ protected:
     virtual void ActiveChanged() {}
     virtual void EditingChanged() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
-    virtual void DataSetScrolled(int Distance) { (void)Distance; DataSetChanged(); }
+    virtual void DataSetScrolled(int Distance) {
+        (void)Distance;
+        DataSetChanged();
+    }
     virtual void RecordChanged(TField* Field) { (void)Field; }
     virtual void UpdateData() {}
 
@@ -279,7 +292,7 @@ public:
     bool AutoEdit() const { return autoEdit_; }
     void SetAutoEdit(bool Value) { autoEdit_ = Value; }
     TDataSetState State() const;
-    void Edit();   // puts the data set into edit state when AutoEdit is on and it browses
+    void Edit(); // puts the data set into edit state when AutoEdit is on and it browses
 
     TDataChangeEvent OnDataChange;
     TNotifyEvent OnStateChange;

@@ -64,8 +64,19 @@ bool ParseDate(const std::string& s, double& value) {
     ++i;
     if (!ReadNumber(s, i, 4, c, dc) || i != s.size()) return false;
     int y, m, d, yd;
-    if (da == 4) { y = a; m = b; d = c; yd = 4; if (dc > 2) return false; }
-    else { m = a; d = b; y = c; yd = dc; if (da > 2) return false; }
+    if (da == 4) {
+        y = a;
+        m = b;
+        d = c;
+        yd = 4;
+        if (dc > 2) return false;
+    } else {
+        m = a;
+        d = b;
+        y = c;
+        yd = dc;
+        if (da > 2) return false;
+    }
     // Two-digit years as Jet reads them: 00-29 this century, 30-99 the last.
     if (yd <= 2) y += y < 30 ? 2000 : 1900;
     TDateTime t;
@@ -112,7 +123,10 @@ std::string Translate(const std::string& sql) {
             std::size_t j = i + 1;
             while (j < n) {
                 if (sql[j] == '\'') {
-                    if (j + 1 < n && sql[j + 1] == '\'') { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == '\'') {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -124,14 +138,21 @@ std::string Translate(const std::string& sql) {
             bool closed = false;
             while (j < n) {
                 if (sql[j] == '"') {
-                    if (j + 1 < n && sql[j + 1] == '"') { text += '"'; j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == '"') {
+                        text += '"';
+                        j += 2;
+                        continue;
+                    }
                     closed = true;
                     break;
                 }
                 if (sql[j] == '\'') text += '\'';
                 text += sql[j++];
             }
-            if (!closed) { copyUntil(n); break; }
+            if (!closed) {
+                copyUntil(n);
+                break;
+            }
             out += '\'';
             out += text;
             out += '\'';

@@ -31,9 +31,10 @@ constexpr double kMmPerInch = 25.4;
 // The family the printer gets: the metric-compatible free family where the named one is missing,
 // so texts cut where they would with the original fonts.
 QString PrintFamily(const AnsiString& name) {
-    static const std::pair<const char*, const char*> substitutes[] = {
-        {"Arial", "Liberation Sans"}, {"Helvetica", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+    static const std::pair<const char*, const char*> substitutes[] = {{"Arial", "Liberation Sans"},
+                                                                      {"Helvetica", "Liberation Sans"},
+                                                                      {"Times New Roman", "Liberation Serif"},
+                                                                      {"Courier New", "Liberation Mono"}};
     QString family = QString::fromStdString(name);
     if (QFontDatabase::hasFamily(family)) return family;
     for (const auto& [from, to] : substitutes)
@@ -361,8 +362,7 @@ void ApplySettings(QPrinter& printer, TQRPage& page, TQRPrinterSettings& setting
     printer.setDuplex(settings.Duplex ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
     if (settings.FirstPage > 0 || settings.LastPage > 0)
         printer.setFromTo(std::max(1, settings.FirstPage), std::max(settings.FirstPage, settings.LastPage));
-    else
-        printer.setFromTo(0, 0);
+    else printer.setFromTo(0, 0);
 }
 
 // A printer the system knows is chosen, or a file to write.
@@ -388,8 +388,8 @@ void PaintPage(QPainter& painter, const TQRPreparedPage& page, double dpmm, doub
         painter.setFont(PrintFont(item.FontName, item.FontSize, item.FontStyle));
         painter.setPen(GraphicsQt::ToQColor(item.FontColor));
         const int align = item.Alignment == taRightJustify ? Qt::AlignRight
-                        : item.Alignment == taCenter        ? Qt::AlignHCenter
-                                                            : Qt::AlignLeft;
+                          : item.Alignment == taCenter     ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft;
         painter.drawText(box, align | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(item.Text));
         painter.restore();
     }
@@ -453,9 +453,10 @@ void TQuickRep::Print() {
     if (first > last) return;
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EComponentError("The report cannot be printed on " +
-                              (printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                             : printer.printerName()).toStdString());
+        throw EComponentError("The report cannot be printed on " + (printer.outputFormat() == QPrinter::PdfFormat
+                                                                        ? printer.outputFileName()
+                                                                        : printer.printerName())
+                                                                       .toStdString());
     const double resolution = printer.resolution();
     for (int i = first; i <= last; ++i) {
         if (i > first) printer.newPage();

@@ -66,8 +66,8 @@ struct TQRPageItem {
     int FontSize = 8;
     TFontStyles FontStyle;
     TColor FontColor = clBlack;
-    double LineWidth = 0;   // points
-    const TComponent* Source = nullptr;   // the printable that made the item
+    double LineWidth = 0;               // points
+    const TComponent* Source = nullptr; // the printable that made the item
 };
 
 struct TQRPreparedPage {
@@ -129,7 +129,7 @@ public:
     void SetParent(TQuickRep* Value);
 
     TQRBandType BandType = rbDetail;
-    double Height = 10;   // millimetres
+    double Height = 10; // millimetres
 
     const std::vector<TQRPrintable*>& Printables() const { return printables_; }
 

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "TextEncoding.h"
 
@@ -177,7 +177,8 @@ std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
 }
 
 void TFileStream::SetSize(std::int64_t NewSize) {
-    if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0) throw EStreamError("Cannot change the size of \"" + fileName_ + "\"");
+    if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
+        throw EStreamError("Cannot change the size of \"" + fileName_ + "\"");
     if (Position() > NewSize) SetPosition(NewSize);
 }
 
@@ -328,11 +329,15 @@ AnsiString TStrings::DelimitedText() const {
         const AnsiString s = Get(i);
         bool quote = s.empty() && Count() == 1;
         for (unsigned char c : s)
-            if (c <= ' ' || c == static_cast<unsigned char>(Delimiter) || c == static_cast<unsigned char>(QuoteChar)) quote = true;
+            if (c <= ' ' || c == static_cast<unsigned char>(Delimiter) || c == static_cast<unsigned char>(QuoteChar))
+                quote = true;
         if (i > 0) out += Delimiter;
         if (quote) {
             out += QuoteChar;
-            for (char c : s) { out += c; if (c == QuoteChar) out += QuoteChar; }
+            for (char c : s) {
+                out += c;
+                if (c == QuoteChar) out += QuoteChar;
+            }
             out += QuoteChar;
         } else {
             out += s;
@@ -345,7 +350,9 @@ void TStrings::SetDelimitedText(const AnsiString& Value) {
     UpdateGuard update(*this);
     Clear();
     std::size_t i = 0;
-    auto skipBlanks = [&] { while (i < Value.size() && static_cast<unsigned char>(Value[i]) <= ' ') ++i; };
+    auto skipBlanks = [&] {
+        while (i < Value.size() && static_cast<unsigned char>(Value[i]) <= ' ') ++i;
+    };
     skipBlanks();
     while (i < Value.size()) {
         std::string item;
@@ -353,14 +360,19 @@ void TStrings::SetDelimitedText(const AnsiString& Value) {
             ++i;
             while (i < Value.size()) {
                 if (Value[i] == QuoteChar) {
-                    if (i + 1 < Value.size() && Value[i + 1] == QuoteChar) { item += QuoteChar; i += 2; continue; }
+                    if (i + 1 < Value.size() && Value[i + 1] == QuoteChar) {
+                        item += QuoteChar;
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
                 item += Value[i++];
             }
         } else {
-            while (i < Value.size() && static_cast<unsigned char>(Value[i]) > ' ' && Value[i] != Delimiter) item += Value[i++];
+            while (i < Value.size() && static_cast<unsigned char>(Value[i]) > ' ' && Value[i] != Delimiter)
+                item += Value[i++];
         }
         Add(item);
         skipBlanks();

@@ -14,15 +14,33 @@
 
 #include "SysUtils.h"
 
-class EStreamError : public SysUtils::Exception { using Exception::Exception; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
-class EListError : public SysUtils::Exception { using Exception::Exception; };
-class EStringListError : public SysUtils::Exception { using Exception::Exception; };
-class EComponentError : public SysUtils::Exception { using Exception::Exception; };
-class EThread : public SysUtils::Exception { using Exception::Exception; };
+class EStreamError : public SysUtils::Exception {
+    using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EListError : public SysUtils::Exception {
+    using Exception::Exception;
+};
+class EStringListError : public SysUtils::Exception {
+    using Exception::Exception;
+};
+class EComponentError : public SysUtils::Exception {
+    using Exception::Exception;
+};
+class EThread : public SysUtils::Exception {
+    using Exception::Exception;
+};
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
@@ -31,6 +49,7 @@ class TPersistent : public TObject {
 public:
     // Copies Source into this object; raises EConvertError when neither side knows the other.
     virtual void Assign(TPersistent* Source);
+
 protected:
     virtual void AssignTo(TPersistent* Dest);
 };
@@ -66,13 +85,17 @@ public:
     void SetSize(std::int64_t NewSize) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
 
-    void Clear() { data_.clear(); pos_ = 0; }
+    void Clear() {
+        data_.clear();
+        pos_ = 0;
+    }
     const char* Memory() const { return data_.data(); }
     const std::string& DataString() const { return data_; }
     void LoadFromStream(TStream* Stream);
     void LoadFromFile(const AnsiString& FileName);
     void SaveToStream(TStream* Stream);
     void SaveToFile(const AnsiString& FileName);
+
 private:
     std::string data_;
     std::int64_t pos_ = 0;
@@ -97,6 +120,7 @@ public:
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
     void SetSize(std::int64_t NewSize) override;
     const AnsiString& FileName() const { return fileName_; }
+
 private:
     int fd_ = -1;
     AnsiString fileName_;
@@ -156,10 +180,12 @@ public:
 
     void BeginUpdate();
     void EndUpdate();
+
 protected:
     virtual void SetUpdateState(bool) {}
     int UpdateCount() const { return updateCount_; }
     [[noreturn]] void Error(const char* message, int index) const;
+
 private:
     int updateCount_ = 0;
 };
@@ -205,13 +231,18 @@ public:
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
+
 protected:
     virtual int CompareStrings(const AnsiString& S1, const AnsiString& S2) const;
     void SetUpdateState(bool Updating) override;
     void Changed();
     void Changing();
+
 private:
-    struct Item { AnsiString s; TObject* obj = nullptr; };
+    struct Item {
+        AnsiString s;
+        TObject* obj = nullptr;
+    };
     void InsertItem(int Index, const AnsiString& S, TObject* AObject);
     void CheckIndex(int Index) const;
     std::vector<Item> items_;
@@ -222,7 +253,12 @@ private:
 
 // ---- components -------------------------------------------------------------------------------------
 enum TComponentStateFlag : unsigned {
-    csLoading = 1, csReading = 2, csWriting = 4, csDestroying = 8, csDesigning = 16, csFreeNotification = 32
+    csLoading = 1,
+    csReading = 2,
+    csWriting = 4,
+    csDestroying = 8,
+    csDesigning = 16,
+    csFreeNotification = 32
 };
 enum TOperation { opInsert, opRemove };
 
@@ -233,6 +269,7 @@ class TComponentRefBase {
 public:
     TComponentRefBase(const TComponentRefBase&) = delete;
     TComponentRefBase& operator=(const TComponentRefBase&) = delete;
+
 protected:
     explicit TComponentRefBase(TComponent* Holder);
     ~TComponentRefBase();
@@ -240,6 +277,7 @@ protected:
     // the holder stops listening to the one before unless another of its references points there.
     void Point(TComponent* Target, void* Typed);
     void* typed_ = nullptr;
+
 private:
     friend class TComponent;
     TComponent* holder_;
@@ -281,8 +319,10 @@ public:
     virtual void Loaded();
     void BeginLoading() { state_ |= csLoading; }
     void EndLoading();
+
 protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
+
 private:
     friend class TComponentRefBase;
     void RemoveNotification(TComponent* AComponent);
@@ -319,9 +359,13 @@ public:
     explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+
 protected:
-    void DoCreate() { if (OnCreate) OnCreate(this); }
+    void DoCreate() {
+        if (OnCreate) OnCreate(this);
+    }
     void DoDestroy();
+
 private:
     bool destroyed_ = false;
 };
@@ -339,9 +383,11 @@ public:
     void SetIndex(int Value);
     int ID() const { return id_; }
     virtual AnsiString DisplayName() const;
+
 protected:
     // Tells the collection that this item (or, with AllItems, every item) changed.
     void Changed(bool AllItems);
+
 private:
     friend class TCollection;
     TCollection* collection_ = nullptr;
@@ -369,10 +415,12 @@ public:
     virtual TPersistent* GetOwner() const { return nullptr; }
     // Swaps in an order given as indexes into the current order (used by sorts).
     void Reorder(const std::vector<int>& newOrder);
+
 protected:
     // Item is the one that changed, or nullptr for all of them.
     virtual void Update(TCollectionItem* Item);
     virtual void Notify(TCollectionItem* Item, bool Added);
+
 private:
     friend class TCollectionItem;
     void InsertItem(TCollectionItem* Item);
@@ -404,6 +452,7 @@ public:
     }
     UpdateGuard(const UpdateGuard&) = delete;
     UpdateGuard& operator=(const UpdateGuard&) = delete;
+
 private:
     T& target_;
     int failing_;
@@ -417,6 +466,7 @@ public:
     ~ScopedFlag() { flag_ = before_; }
     ScopedFlag(const ScopedFlag&) = delete;
     ScopedFlag& operator=(const ScopedFlag&) = delete;
+
 private:
     bool& flag_;
     bool before_;
@@ -430,6 +480,7 @@ public:
     class TGuard {
     public:
         bool Expired() const { return alive_.expired(); }
+
     private:
         friend class TLifeToken;
         explicit TGuard(const std::shared_ptr<const bool>& Alive) : alive_(Alive) {}
@@ -440,6 +491,7 @@ public:
     // Nothing is assigned: each object keeps the token of its own life.
     TLifeToken& operator=(const TLifeToken&) { return *this; } // NOLINT(bugprone-unhandled-self-assignment)
     TGuard Guard() const { return TGuard(alive_); }
+
 private:
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
@@ -453,6 +505,7 @@ public:
     ~ScopeExit() { call_(); }
     ScopeExit(const ScopeExit&) = delete;
     ScopeExit& operator=(const ScopeExit&) = delete;
+
 private:
     F call_;
 };
@@ -462,6 +515,7 @@ class TOwnedCollection : public TCollection {
 public:
     TOwnedCollection(TPersistent* AOwner, ItemFactory factory) : TCollection(std::move(factory)), owner_(AOwner) {}
     TPersistent* GetOwner() const override { return owner_; }
+
 private:
     TPersistent* owner_;
 };
@@ -515,10 +569,12 @@ public:
     // Runs Method on the main thread and waits; an exception it raises is raised here again.
     void Synchronize(const TThreadMethod& Method);
     static void StaticSynchronize(const TThreadMethod& Method);
+
 protected:
     virtual void Execute() = 0;
     bool Terminated() const { return terminated_; }
     void SetReturnValue(int Value) { returnValue_ = Value; }
+
 private:
     void Run();
     std::thread thread_;
@@ -527,7 +583,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> started_{false};
-    std::atomic<bool> suspended_{true};   // read by other threads through Suspended()
+    std::atomic<bool> suspended_{true}; // read by other threads through Suspended()
     bool suspendRequested_ = false;
     int returnValue_ = 0;
     TThreadPriority priority_ = tpNormal;

@@ -10,7 +10,7 @@ namespace SysUtils {
 class EFileError : public EInOutError {
 public:
     EFileError(const AnsiString& AMessage, int AErrorCode) : EInOutError(AMessage), ErrorCode(AErrorCode) {}
-    int ErrorCode;   // errno
+    int ErrorCode; // errno
 };
 
 // The reason in German words ("auf dem Datenträger ist kein Platz mehr frei").

@@ -38,7 +38,7 @@ namespace {
 // "...-<n>" for the n-th made by one process within one second.
 struct AsideCopy {
     std::string path;
-    std::string made;   // "<yyyymmdd>-<hhmmss>"
+    std::string made; // "<yyyymmdd>-<hhmmss>"
     std::string pid;
     long long number = 1;
 };

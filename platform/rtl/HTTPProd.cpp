@@ -25,9 +25,11 @@ TPageProducer::TPageProducer(TComponent* AOwner) : TComponent(AOwner), htmlDoc_(
 TPageProducer::~TPageProducer() = default;
 
 TTag TPageProducer::TagKind(const AnsiString& TagString) {
-    static const struct { const char* name; TTag tag; } kinds[] = {
-        {"LINK", tgLink}, {"IMAGE", tgImage}, {"TABLE", tgTable},
-        {"IMAGEMAP", tgImageMap}, {"OBJECT", tgObject}, {"EMBED", tgEmbed}};
+    static const struct {
+        const char* name;
+        TTag tag;
+    } kinds[] = {{"LINK", tgLink},         {"IMAGE", tgImage},   {"TABLE", tgTable},
+                 {"IMAGEMAP", tgImageMap}, {"OBJECT", tgObject}, {"EMBED", tgEmbed}};
     // Without allocating: this runs once per tag.
     for (const auto& k : kinds) {
         const std::size_t n = std::char_traits<char>::length(k.name);
@@ -79,7 +81,7 @@ AnsiString TPageProducer::ContentFromString(const AnsiString& Template) {
         std::size_t nameEnd = start + 2;
         while (nameEnd < text.size() && IsNameChar(text[nameEnd])) ++nameEnd;
         const std::size_t close = text.find('>', nameEnd);
-        if (close == std::string_view::npos) break;   // no tag can end any more: the rest is text
+        if (close == std::string_view::npos) break; // no tag can end any more: the rest is text
         out.append(text.substr(pos, start - pos));
         tagName.assign(text.substr(start + 2, nameEnd - start - 2));
         ExtractTagParams(text.substr(nameEnd, close - nameEnd), &params);
@@ -99,7 +101,9 @@ AnsiString TPageProducer::ContentFromStream(TStream* Stream) {
 namespace {
 template <typename Stamp>
 Stamp StampOf(const AnsiString& Path, const struct stat& St) {
-    return Stamp{Path, static_cast<unsigned long long>(St.st_dev), static_cast<unsigned long long>(St.st_ino),
+    return Stamp{Path,
+                 static_cast<unsigned long long>(St.st_dev),
+                 static_cast<unsigned long long>(St.st_ino),
                  static_cast<long long>(St.st_size),
                  static_cast<long long>(St.st_mtim.tv_sec) * 1000000000LL + St.st_mtim.tv_nsec,
                  static_cast<long long>(St.st_ctim.tv_sec) * 1000000000LL + St.st_ctim.tv_nsec};
@@ -118,7 +122,9 @@ AnsiString TPageProducer::Content() {
     // Read anew: only a regular file of template size, inside its folder.
     stamp_ = FileStamp();
     // Named as it is on disk, in German like every text the user may read.
-    const auto fail = [&path](const AnsiString& why) { return EFOpenError("Die Datei \"" + path + "\" kann nicht geöffnet werden" + why); };
+    const auto fail = [&path](const AnsiString& why) {
+        return EFOpenError("Die Datei \"" + path + "\" kann nicht geöffnet werden" + why);
+    };
     if (!htmlFolder_.empty() && ResolveInsideFolder(htmlFolder_, htmlFile_).empty())
         throw fail(": sie liegt außerhalb ihres Ordners " + ResolvePath(htmlFolder_));
     std::unique_ptr<TRegularFile> file;

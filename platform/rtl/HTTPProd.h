@@ -6,8 +6,8 @@
 enum TTag { tgCustom, tgLink, tgImage, tgTable, tgImageMap, tgObject, tgEmbed };
 
 // ReplaceText starts empty; whatever the handler leaves there replaces the whole tag.
-using THTMLTagEvent = std::function<void(TObject* Sender, TTag Tag, const AnsiString& TagString,
-                                         TStrings* TagParams, AnsiString& ReplaceText)>;
+using THTMLTagEvent = std::function<void(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                                         AnsiString& ReplaceText)>;
 
 // A tag is "<#" followed by its name (letters, digits, "_") and parameters up to the next ">". The
 // parameter text is trimmed and split at blanks into entries "name=value"; double quotes let a value
@@ -45,8 +45,10 @@ public:
     static TTag TagKind(const AnsiString& TagString);
     // Splits a tag's parameter text into Params (cleared first).
     static void ExtractTagParams(std::string_view ParamText, TStrings* Params);
+
 protected:
     virtual void DoTagEvent(TTag Tag, const AnsiString& TagString, TStrings* TagParams, AnsiString& ReplaceText);
+
 private:
     AnsiString htmlFile_, htmlFolder_;
     std::unique_ptr<TStringList> htmlDoc_;

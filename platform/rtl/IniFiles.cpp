@@ -3,10 +3,10 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -66,8 +66,8 @@ struct TIniFile::Document {
     };
     struct Section {
         std::string name, upper;
-        std::size_t header;   // line of "[name]"
-        std::size_t end;      // first line after the section
+        std::size_t header; // line of "[name]"
+        std::size_t end;    // first line after the section
         std::vector<Key> keys;
         // The first key of each upper-case name, so files with many keys read in linear time.
         std::unordered_map<std::string, std::size_t> index;
@@ -117,7 +117,7 @@ struct TIniFile::Document {
                 s.upper = AnsiUpperCase(s.name);
                 s.header = i;
                 s.end = lines.size();
-                index.emplace(s.upper, sections.size());   // the first of a name wins
+                index.emplace(s.upper, sections.size()); // the first of a name wins
                 sections.push_back(std::move(s));
                 continue;
             }
@@ -157,7 +157,10 @@ struct TIniFile::Document {
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] != '\r' && text[i] != '\n') continue;
             const std::size_t len = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            if (!eolSeen) { eol = text.substr(i, len); eolSeen = true; }
+            if (!eolSeen) {
+                eol = text.substr(i, len);
+                eolSeen = true;
+            }
             lines.push_back(std::string(text.substr(start, i - start)));
             i += len - 1;
             start = i + 1;
@@ -189,9 +192,9 @@ struct Pending {
         std::function<bool(TIniFile::Document&)> apply;
         std::string name;
     };
-    std::string fileName;   // as the program names it
+    std::string fileName; // as the program names it
     std::vector<Change> changes;
-    PendingWrites::Clock::time_point since;   // when the first of them was held up
+    PendingWrites::Clock::time_point since; // when the first of them was held up
 };
 std::mutex g_pendingMutex;
 std::map<std::string, Pending> g_pending;
@@ -235,7 +238,8 @@ bool MakeChanges(TIniFile::Document& doc, const std::vector<Pending::Change>& ch
 void WriteLocked(const std::string& path, const std::string& fileName, TIniFile::Document doc,
                  const std::function<bool(TIniFile::Document&)>* change) {
     if (doc.refused)
-        throw EInOutError("Die Datei \"" + path + "\" wird nicht geschrieben: sie ist keine gewöhnliche Datei oder zu groß "
+        throw EInOutError("Die Datei \"" + path +
+                          "\" wird nicht geschrieben: sie ist keine gewöhnliche Datei oder zu groß "
                           "und bleibt, wie sie ist.");
     std::vector<Pending::Change> held;
     {
@@ -265,15 +269,18 @@ void WriteLocked(const std::string& path, const std::string& fileName, TIniFile:
                 // Lines read as Windows-1252 are written as UTF-8 now: the file as it was is kept first.
                 const std::string aside = FileLocks::KeepAside(path);
                 if (aside.empty())
-                    throw EInOutError("Die Datei \"" + path + "\" kann vor dem Schreiben nicht beiseitegelegt werden: " +
-                                      FileErrorText(errno) + ".");
-                std::fprintf(stderr, "The profile file %s had lines that were not UTF-8 (line %zu first); it was kept as %s.\n",
+                    throw EInOutError("Die Datei \"" + path +
+                                      "\" kann vor dem Schreiben nicht beiseitegelegt werden: " + FileErrorText(errno) +
+                                      ".");
+                std::fprintf(stderr,
+                             "The profile file %s had lines that were not UTF-8 (line %zu first); it was kept as %s.\n",
                              path.c_str(), doc.converted.front() + 1, aside.c_str());
             }
             WriteFileBytes(fileName, doc.Serialize());
         }
     } catch (const std::exception& e) {
-        if (!held.empty()) PendingWrites::Report({PendingWrites::TNotStored::nsCannotWrite, path, NamesOf(held), e.what()});
+        if (!held.empty())
+            PendingWrites::Report({PendingWrites::TNotStored::nsCannotWrite, path, NamesOf(held), e.what()});
         throw;
     }
     if (!lost.empty()) PendingWrites::Report({PendingWrites::TNotStored::nsCannotWrite, path, lost, lostWhy});
@@ -288,7 +295,8 @@ std::string LockedFolder(const std::string& path) {
 
 std::string OneLine(const std::string& s) {
     std::string r = s;
-    for (char& c : r) if (c == '\r' || c == '\n') c = ' ';
+    for (char& c : r)
+        if (c == '\r' || c == '\n') c = ' ';
     return r;
 }
 
@@ -305,8 +313,8 @@ std::shared_ptr<const TIniFile::Document> TIniFile::Load() {
     struct stat st {};
     SettingsFile::TRead read;
     try {
-        read = SettingsFile::ReadUnlessUnchanged(ResolvePath(FileName()), cache_ && cache_->exists ? &cache_->stamp : nullptr,
-                                                 bytes, st);
+        read = SettingsFile::ReadUnlessUnchanged(ResolvePath(FileName()),
+                                                 cache_ && cache_->exists ? &cache_->stamp : nullptr, bytes, st);
     } catch (const EFileRefused& e) {
         TellRefusedFile(e);
         auto doc = std::make_shared<Document>();
@@ -343,7 +351,7 @@ std::shared_ptr<const TIniFile::Document> TIniFile::Current() {
 }
 
 void TIniFile::Modify(std::function<bool(Document&)> Change, const std::string& Name) {
-    ScopeExit deliver(PendingWrites::Deliver);   // after every lock is released
+    ScopeExit deliver(PendingWrites::Deliver); // after every lock is released
     {
         std::lock_guard<std::mutex> process(g_writeMutex);
         // Other processes are kept out by a lock on the file's folder, so no helper file appears
@@ -416,30 +424,35 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
 
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
     const std::string section = Trim(Section), ident = Trim(Ident), value = OneLine(Value);
-    Modify([section, ident, value](Document& doc) {
-        const auto* s = doc.Find(section);
-        if (!s) {
-            if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.emplace_back();
-            doc.lines.push_back("[" + section + "]");
-            doc.lines.push_back(ident + "=" + value);
-            doc.finalEol = true;
+    Modify(
+        [section, ident, value](Document& doc) {
+            const auto* s = doc.Find(section);
+            if (!s) {
+                if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.emplace_back();
+                doc.lines.push_back("[" + section + "]");
+                doc.lines.push_back(ident + "=" + value);
+                doc.finalEol = true;
+                return true;
+            }
+            if (const auto* k = s->Find(AnsiUpperCase(ident))) {
+                const std::string line = k->name + "=" + value;
+                if (doc.lines[k->line] == line) return false;
+                doc.lines[k->line] = line;
+                return true;
+            }
+            // After the last line of the section that is not blank, so the blank line before the next
+            // section stays where it is.
+            std::size_t at = s->header + 1;
+            for (std::size_t i = s->end; i > s->header + 1; --i)
+                if (!Trim(doc.lines[i - 1]).empty()) {
+                    at = i;
+                    break;
+                }
+            if (at == doc.lines.size()) doc.finalEol = true;
+            doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), ident + "=" + value);
             return true;
-        }
-        if (const auto* k = s->Find(AnsiUpperCase(ident))) {
-            const std::string line = k->name + "=" + value;
-            if (doc.lines[k->line] == line) return false;
-            doc.lines[k->line] = line;
-            return true;
-        }
-        // After the last line of the section that is not blank, so the blank line before the next
-        // section stays where it is.
-        std::size_t at = s->header + 1;
-        for (std::size_t i = s->end; i > s->header + 1; --i)
-            if (!Trim(doc.lines[i - 1]).empty()) { at = i; break; }
-        if (at == doc.lines.size()) doc.finalEol = true;
-        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), ident + "=" + value);
-        return true;
-    }, ident);
+        },
+        ident);
 }
 
 void TIniFile::ReadSections(TStrings* Strings) {
@@ -462,13 +475,15 @@ void ListKeys(const TIniFile::Document& Doc, const AnsiString& Section, TStrings
 }
 } // namespace
 
-void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) { ListKeys(*Current(), Section, Strings, false); }
-
-void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) { ListKeys(*Current(), Section, Strings, true); }
-
-bool TIniFile::SectionExists(const AnsiString& Section) {
-    return Current()->Find(Section) != nullptr;
+void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) {
+    ListKeys(*Current(), Section, Strings, false);
 }
+
+void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) {
+    ListKeys(*Current(), Section, Strings, true);
+}
+
+bool TIniFile::SectionExists(const AnsiString& Section) { return Current()->Find(Section) != nullptr; }
 
 bool TIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) {
     const auto doc = Current();
@@ -478,30 +493,34 @@ bool TIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) {
 
 void TIniFile::EraseSection(const AnsiString& Section) {
     const std::string upper = AnsiUpperCase(Trim(Section));
-    Modify([upper](Document& doc) {
-        bool changed = false;
-        // Every section of that name, last first so the line numbers ahead stay valid.
-        for (auto it = doc.sections.rbegin(); it != doc.sections.rend(); ++it) {
-            if (it->upper != upper) continue;
-            doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(it->header),
-                            doc.lines.begin() + static_cast<std::ptrdiff_t>(it->end));
-            changed = true;
-        }
-        return changed;
-    }, "[" + Trim(Section) + "]");
+    Modify(
+        [upper](Document& doc) {
+            bool changed = false;
+            // Every section of that name, last first so the line numbers ahead stay valid.
+            for (auto it = doc.sections.rbegin(); it != doc.sections.rend(); ++it) {
+                if (it->upper != upper) continue;
+                doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(it->header),
+                                doc.lines.begin() + static_cast<std::ptrdiff_t>(it->end));
+                changed = true;
+            }
+            return changed;
+        },
+        "[" + Trim(Section) + "]");
 }
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
     const std::string upper = AnsiUpperCase(Trim(Ident));
-    Modify([Section = std::string(Section), upper](Document& doc) {
-        const auto* s = doc.Find(Section);
-        if (!s) return false;
-        bool changed = false;
-        for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it) {
-            if (it->upper != upper) continue;
-            doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(it->line));
-            changed = true;
-        }
-        return changed;
-    }, Trim(Ident));
+    Modify(
+        [Section = std::string(Section), upper](Document& doc) {
+            const auto* s = doc.Find(Section);
+            if (!s) return false;
+            bool changed = false;
+            for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it) {
+                if (it->upper != upper) continue;
+                doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(it->line));
+                changed = true;
+            }
+            return changed;
+        },
+        Trim(Ident));
 }

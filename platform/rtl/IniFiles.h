@@ -9,8 +9,7 @@ public:
     explicit TCustomIniFile(AnsiString FileName) : fileName_(std::move(FileName)) {}
     const AnsiString& FileName() const { return fileName_; }
 
-    virtual AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
-                                  const AnsiString& Default) = 0;
+    virtual AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) = 0;
     virtual void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) = 0;
     // The value as a number (decimal, "$" or "0x" hex); Default when missing or not a number.
     virtual int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
@@ -33,6 +32,7 @@ public:
     virtual void EraseSection(const AnsiString& Section) = 0;
     virtual void DeleteKey(const AnsiString& Section, const AnsiString& Ident) = 0;
     virtual void UpdateFile() = 0;
+
 private:
     AnsiString fileName_;
 };
@@ -53,8 +53,7 @@ public:
     explicit TIniFile(const AnsiString& FileName);
     ~TIniFile() override;
 
-    AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
-                          const AnsiString& Default) override;
+    AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) override;
     // Raises EInOutError when the file cannot be written. Line breaks in Value become blanks, so a
     // value can never add lines of its own to the file.
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) override;
@@ -70,6 +69,7 @@ public:
     void UpdateFile() override {}
 
     struct Document;
+
 private:
     std::shared_ptr<const Document> Load();
     // The file as this program sees it: with the changes still pending made on it.

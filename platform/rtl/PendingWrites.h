@@ -22,16 +22,16 @@ constexpr std::chrono::minutes Limit{1};
 // One file's changes that could not be stored.
 struct TNotStored {
     enum TReason {
-        nsLockHeld,      // another program held the lock past Limit
-        nsCannotWrite,   // the file could not be written (Detail says why)
-        nsProgramEnds,   // the program ended while the lock was held
-        nsKeptForDisk,   // not written yet, for the reason in Detail; kept, read, and written once
-                         // the disk takes it: told once per file and reason
-        nsDiskAtEnd      // the program ended while the disk still did not take it (Detail says why)
+        nsLockHeld,    // another program held the lock past Limit
+        nsCannotWrite, // the file could not be written (Detail says why)
+        nsProgramEnds, // the program ended while the lock was held
+        nsKeptForDisk, // not written yet, for the reason in Detail; kept, read, and written once
+                       // the disk takes it: told once per file and reason
+        nsDiskAtEnd    // the program ended while the disk still did not take it (Detail says why)
     };
     TReason Reason;
     std::string FileName;
-    std::vector<std::string> Names;   // the values (or keys deleted) changed, each once, in order
+    std::vector<std::string> Names; // the values (or keys deleted) changed, each once, in order
     std::string Detail;
 };
 

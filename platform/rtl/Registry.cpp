@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,7 +51,8 @@ std::string NormalizePath(const std::string& path) {
 }
 
 bool HasControlChars(const std::string& s) {
-    for (unsigned char c : s) if (c < 0x20 || c == 0x7F) return true;
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return true;
     return false;
 }
 
@@ -80,10 +81,10 @@ struct TRegistry::Hive {
         std::string name, upper;
         TRegDataType type = rdUnknown;
         int rawType = REG_NONE;
-        std::string data;   // text for strings, 4 bytes (little-endian) for DWORDs, else raw bytes
+        std::string data; // text for strings, 4 bytes (little-endian) for DWORDs, else raw bytes
     };
     struct Key {
-        std::string path, upper;   // from the root, without the root's name; "" is the root itself
+        std::string path, upper; // from the root, without the root's name; "" is the root itself
         std::vector<Value> values;
         // Position of each value by its upper-case name, so a key with many values reads in linear time.
         std::unordered_map<std::string, std::size_t> index;
@@ -91,9 +92,7 @@ struct TRegistry::Hive {
             const auto it = index.find(upperName);
             return it == index.end() ? nullptr : &values[it->second];
         }
-        const Value* Find(const std::string& upperName) const {
-            return const_cast<Key*>(this)->Find(upperName);
-        }
+        const Value* Find(const std::string& upperName) const { return const_cast<Key*>(this)->Find(upperName); }
         Value& Add(Value v) {
             index[v.upper] = values.size();
             values.push_back(std::move(v));
@@ -152,9 +151,7 @@ struct TRegistry::Hive {
     }
 
     // A key exists when it is listed, or a key below it is.
-    bool Exists(const std::string& upperPath) const {
-        return upperPath.empty() || existing.count(upperPath) > 0;
-    }
+    bool Exists(const std::string& upperPath) const { return upperPath.empty() || existing.count(upperPath) > 0; }
 
     std::vector<std::string> Children(const std::string& upperPath) const {
         std::vector<std::string> names;
@@ -165,7 +162,9 @@ struct TRegistry::Hive {
             if (!IsBelow(k.upper, upperPath)) continue;
             // Upper-casing keeps the byte length of the Latin letters it folds, but be safe.
             const std::size_t endUpper = k.upper.find('\\', skip);
-            if (!uppers.insert(k.upper.substr(skip, endUpper == std::string::npos ? std::string::npos : endUpper - skip)).second)
+            if (!uppers
+                     .insert(k.upper.substr(skip, endUpper == std::string::npos ? std::string::npos : endUpper - skip))
+                     .second)
                 continue;
             // The same component of the path as written.
             std::size_t start = 0;
@@ -235,7 +234,7 @@ struct TRegistry::Hive {
 
     static std::string ParseQuoted(const std::string& t, std::size_t& pos, int line) {
         std::string out;
-        ++pos;  // opening quote
+        ++pos; // opening quote
         while (pos < t.size()) {
             const char c = t[pos++];
             if (c == '"') return out;
@@ -265,8 +264,7 @@ struct TRegistry::Hive {
 
     // A file without the REGEDIT4 header raises ParseError; any other line that cannot be read is
     // skipped and listed in Unreadable, so one damaged line costs only itself.
-    static Hive Parse(const std::string& text, const std::string& rootName,
-                      std::vector<ParseError>& Unreadable) {
+    static Hive Parse(const std::string& text, const std::string& rootName, std::vector<ParseError>& Unreadable) {
         std::vector<std::string> lines;
         std::size_t start = 0;
         while (start < text.size()) {
@@ -415,7 +413,10 @@ struct TRegistry::Hive {
             out += digits[b >> 4];
             out += digits[b & 15];
             col += 2;
-            if (i + 1 < bytes.size()) { out += ','; ++col; }
+            if (i + 1 < bytes.size()) {
+                out += ',';
+                ++col;
+            }
         }
         return out;
     }
@@ -433,8 +434,7 @@ struct TRegistry::Hive {
                     // Text that a line cannot hold goes as bytes, still typed as a string.
                     if (HasControlChars(v.data) || !TextEncoding::IsValidUtf8(v.data))
                         out += HexList(name + "hex(1):", v.data + '\0');
-                    else
-                        out += name + Quote(v.data);
+                    else out += name + Quote(v.data);
                     break;
                 case rdExpandString: out += HexList(name + "hex(2):", v.data + '\0'); break;
                 case rdInteger: {
@@ -475,8 +475,8 @@ struct Cached {
     struct stat stamp {};
     bool exists = false;
     std::shared_ptr<const TRegistry::Hive> hive;
-    bool swept = false;   // leftover temporary files removed
-    bool stuck = false;   // holds unreadable lines and cannot be changed
+    bool swept = false; // leftover temporary files removed
+    bool stuck = false; // holds unreadable lines and cannot be changed
 };
 std::map<std::string, Cached> g_cache;
 
@@ -486,7 +486,8 @@ std::string WithoutByteOrderMark(const std::string& bytes) {
 
 // The lock every writer of File takes, on "<file>.lock"; without Create, a lock file that is not
 // there yet is not made.
-std::unique_ptr<SettingsFile::TLock> LockOf(const std::string& file, bool Create, int WaitMs = FileLocks::DefaultWaitMs) {
+std::unique_ptr<SettingsFile::TLock> LockOf(const std::string& file, bool Create,
+                                            int WaitMs = FileLocks::DefaultWaitMs) {
     return std::make_unique<SettingsFile::TLock>(file + ".lock", O_RDWR | (Create ? O_CREAT : 0), WaitMs);
 }
 
@@ -541,9 +542,8 @@ void SweepTemporaryFiles(const std::string& file) {
 // and the readable rest is written back, so a later write cannot lose the skipped lines unseen. A
 // file that is no REGEDIT4 file at all is moved aside and reads as empty. When the file cannot be
 // kept aside, *stuck is set so that nobody writes over it. g_mutex is held.
-std::shared_ptr<const TRegistry::Hive> LoadLocked(const std::string& file, const std::string& rootName,
-                                                  bool lockHeld, std::string* bytesOut = nullptr,
-                                                  bool* stuck = nullptr) {
+std::shared_ptr<const TRegistry::Hive> LoadLocked(const std::string& file, const std::string& rootName, bool lockHeld,
+                                                  std::string* bytesOut = nullptr, bool* stuck = nullptr) {
     Cached& c = g_cache[file];
     if (bytesOut) bytesOut->clear();
     if (stuck) *stuck = false;
@@ -578,8 +578,9 @@ std::shared_ptr<const TRegistry::Hive> LoadLocked(const std::string& file, const
             return c.hive;
         }
         if (read == SettingsFile::TRead::Missing) {
-            if (errno == ENOENT && attempt < 3) continue;   // replaced between stat and open
-            throw ERegistryException("Die Einstellungsdatei \"" + file + "\" kann nicht gelesen werden: " + FileErrorText(errno) + ".");
+            if (errno == ENOENT && attempt < 3) continue; // replaced between stat and open
+            throw ERegistryException("Die Einstellungsdatei \"" + file +
+                                     "\" kann nicht gelesen werden: " + FileErrorText(errno) + ".");
         }
         std::vector<ParseError> unreadable;
         std::shared_ptr<TRegistry::Hive> hive;
@@ -607,7 +608,7 @@ std::shared_ptr<const TRegistry::Hive> LoadLocked(const std::string& file, const
         }
         struct stat now {};
         const bool same = ::stat(file.c_str(), &now) == 0 && SettingsFile::SameFile(now, st);
-        if (!same && attempt < 3) continue;   // replaced meanwhile: read the new one
+        if (!same && attempt < 3) continue; // replaced meanwhile: read the new one
         for (const auto& e : unreadable)
             std::fprintf(stderr, "%s, line %d: %s\n", file.c_str(), e.line, e.reason.c_str());
         std::string aside;
@@ -623,7 +624,7 @@ std::shared_ptr<const TRegistry::Hive> LoadLocked(const std::string& file, const
                     WriteFileBytes(file, hive->Serialize(rootName));
                     Notice(TRegistryProblem::rpLinesKeptAside, file, aside, unreadable);
                 }
-                continue;   // read what is there now
+                continue; // read what is there now
             } catch (const std::exception&) {
                 ::unlink(aside.c_str());
             }
@@ -653,7 +654,7 @@ struct Pending {
     };
     std::string rootName;
     std::vector<Change> changes;
-    PendingWrites::Clock::time_point since;   // when the first of them was held up
+    PendingWrites::Clock::time_point since; // when the first of them was held up
     std::shared_ptr<const TRegistry::Hive> base, view;
     // While the disk does not take the file: why, in German, and when it is tried again.
     std::string diskCause;
@@ -676,7 +677,8 @@ bool HasPending(const std::string& file) {
 }
 
 // The hive read from file as the program sees it: with the changes still pending made on it.
-std::shared_ptr<const TRegistry::Hive> WithPending(const std::string& file, std::shared_ptr<const TRegistry::Hive> hive) {
+std::shared_ptr<const TRegistry::Hive> WithPending(const std::string& file,
+                                                   std::shared_ptr<const TRegistry::Hive> hive) {
     const auto it = g_pending.find(file);
     if (it == g_pending.end() || it->second.changes.empty()) return hive;
     Pending& p = it->second;
@@ -791,13 +793,15 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
         bool stuck = false;
         TRegistry::Hive hive = *LoadLocked(file, rootName, true, &before, &stuck);
         if (stuck)
-            throw ERegistryException("Die Einstellungsdatei \"" + file + "\" kann nicht gelesen werden; sie bleibt, wie sie ist.");
+            throw ERegistryException("Die Einstellungsdatei \"" + file +
+                                     "\" kann nicht gelesen werden; sie bleibt, wie sie ist.");
         for (auto& c : held) {
             try {
                 c.apply(hive);
                 made.push_back(c);
             } catch (const std::exception& e) {
-                if (!c.name.empty() && std::find(lost.begin(), lost.end(), c.name) == lost.end()) lost.push_back(c.name);
+                if (!c.name.empty() && std::find(lost.begin(), lost.end(), c.name) == lost.end())
+                    lost.push_back(c.name);
                 anyLost = true;
                 lostWhy = e.what();
             }
@@ -815,8 +819,8 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
                 // Values read as Windows-1252 are written as UTF-8 now: the file as it was is kept first.
                 const std::string aside = FileLocks::KeepAside(file);
                 if (aside.empty())
-                    throw ERegistryException("Die Einstellungsdatei \"" + file + "\" kann nicht beiseitegelegt werden: " +
-                                             FileErrorText(errno) + ".");
+                    throw ERegistryException("Die Einstellungsdatei \"" + file +
+                                             "\" kann nicht beiseitegelegt werden: " + FileErrorText(errno) + ".");
                 std::vector<ParseError> lines;
                 for (int line : hive.converted) lines.push_back({line, "read as Windows-1252"});
                 Notice(TRegistryProblem::rpValuesConverted, file, aside, lines);
@@ -832,7 +836,8 @@ bool WriteLocked(const std::string& file, const std::string& rootName,
                 throw ERegistryException(e.Message);
             }
             struct stat st {};
-            if (::stat(file.c_str(), &st) == 0) g_cache[file] = Cached{st, true, std::make_shared<TRegistry::Hive>(std::move(hive))};
+            if (::stat(file.c_str(), &st) == 0)
+                g_cache[file] = Cached{st, true, std::make_shared<TRegistry::Hive>(std::move(hive))};
         }
     } catch (const DiskRefused& refused) {
         // Read as made, and written once the disk takes it; a change that cannot be made is not kept.
@@ -880,8 +885,7 @@ int WritePending(int waitMs, bool last) {
             if (it == g_pending.end() || it->second.changes.empty()) continue;
             const auto now = PendingWrites::Clock::now();
             if (!last && !it->second.diskCause.empty() && now < it->second.retryAt) {
-                want(static_cast<int>(
-                    std::chrono::ceil<std::chrono::milliseconds>(it->second.retryAt - now).count()));
+                want(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(it->second.retryAt - now).count()));
                 continue;
             }
             // A settings folder removed meanwhile comes back.
@@ -919,7 +923,8 @@ int WritePending(int waitMs, bool last) {
                 p.diskCause.clear();
                 p.since = PendingWrites::Now();
             }
-            if (PendingWrites::Now() - p.since >= PendingWrites::Limit) GiveUp(file, PendingWrites::TNotStored::nsLockHeld, "");
+            if (PendingWrites::Now() - p.since >= PendingWrites::Limit)
+                GiveUp(file, PendingWrites::TNotStored::nsLockHeld, "");
             else want(PendingWrites::LockTurnMs);
         }
     }
@@ -982,7 +987,7 @@ void TRegistry::SetProblemHandler(std::function<void(const TRegistryProblem&)> H
 }
 
 bool TRegistry::Modify(std::function<bool(Hive&)> Change, const std::string& Name) {
-    ScopeExit deliver([] {   // after every lock is released
+    ScopeExit deliver([] { // after every lock is released
         DeliverNotices();
         PendingWrites::Deliver();
     });
@@ -997,8 +1002,8 @@ bool TRegistry::Modify(std::function<bool(Hive&)> Change, const std::string& Nam
             std::lock_guard<std::mutex> process(g_mutex);
             if (!ForceDirectories(ExtractFileDir(file))) {
                 const int err = errno;
-                folderCause = "Der Ordner \"" + ExtractFileDir(file) + "\" der Einstellungen kann nicht angelegt werden: " +
-                              FileErrorText(err) + ".";
+                folderCause = "Der Ordner \"" + ExtractFileDir(file) +
+                              "\" der Einstellungen kann nicht angelegt werden: " + FileErrorText(err) + ".";
                 if (!DiskRefuses(err) || !MayWaitForDisk(rootName)) throw ERegistryException(folderCause);
                 result = KeepForDisk(file, rootName, {}, {}, &Change, Name, folderCause);
             }
@@ -1033,7 +1038,7 @@ bool TRegistry::Modify(std::function<bool(Hive&)> Change, const std::string& Nam
 }
 
 void TRegistry::SetRootKey(HKEY Value) {
-    RootName(Value);  // raises for a root that does not exist
+    RootName(Value); // raises for a root that does not exist
     root_ = Value;
     CloseKey();
 }
@@ -1048,7 +1053,12 @@ bool TRegistry::OpenKey(const AnsiString& Key, bool CanCreate) {
     if (!Snapshot()->Exists(Upper(path))) {
         if (!CanCreate || !(access_ & KEY_CREATE_SUB_KEY)) return false;
         try {
-            Modify([path](Hive& h) { h.Create(path); return true; }, "");
+            Modify(
+                [path](Hive& h) {
+                    h.Create(path);
+                    return true;
+                },
+                "");
         } catch (const SysUtils::Exception&) {
             return false;
         }
@@ -1074,7 +1084,12 @@ void TRegistry::CloseKey() {
 bool TRegistry::CreateKey(const AnsiString& Key) {
     const std::string path = Absolute(Key);
     if (!(access_ & KEY_CREATE_SUB_KEY)) throw ERegistryException("Failed to create key " + Key);
-    Modify([path](Hive& h) { h.Create(path); return true; }, "");
+    Modify(
+        [path](Hive& h) {
+            h.Create(path);
+            return true;
+        },
+        "");
     return true;
 }
 
@@ -1198,7 +1213,9 @@ void TRegistry::WriteValue(const AnsiString& Name, TRegDataType Type, std::strin
         Name.empty() ? "@" : Name);
 }
 
-void TRegistry::WriteString(const AnsiString& Name, const AnsiString& Value) { WriteValue(Name, rdString, Value, REG_SZ); }
+void TRegistry::WriteString(const AnsiString& Name, const AnsiString& Value) {
+    WriteValue(Name, rdString, Value, REG_SZ);
+}
 
 void TRegistry::WriteExpandString(const AnsiString& Name, const AnsiString& Value) {
     WriteValue(Name, rdExpandString, Value, REG_EXPAND_SZ);
@@ -1211,7 +1228,8 @@ void TRegistry::WriteInteger(const AnsiString& Name, int Value) {
 
 void TRegistry::WriteBinaryData(const AnsiString& Name, const void* Buffer, int BufSize) {
     if (BufSize < 0) throw ERegistryException("Failed to set data for '" + Name + "'");
-    WriteValue(Name, rdBinary, std::string(static_cast<const char*>(Buffer), static_cast<std::size_t>(BufSize)), REG_BINARY);
+    WriteValue(Name, rdBinary, std::string(static_cast<const char*>(Buffer), static_cast<std::size_t>(BufSize)),
+               REG_BINARY);
 }
 
 bool TRegistry::TryReadInteger(const AnsiString& Name, int& Value) {

@@ -26,20 +26,22 @@
 // same way (and the handler hears of it); when it cannot be, the write fails.
 #include "Classes.h"
 
-class ERegistryException : public SysUtils::Exception { using Exception::Exception; };
+class ERegistryException : public SysUtils::Exception {
+    using Exception::Exception;
+};
 
 // A registry file that could not be read whole.
 struct TRegistryProblem {
     enum TKind {
-        rpLinesKeptAside,   // the readable rest was kept, the file as it was lies at AsideName
-        rpFileKeptAside,    // no REGEDIT4 file at all: moved to AsideName, the settings start empty
-        rpCannotChange,     // could not be kept aside: read as far as it can be, never written
-        rpValuesConverted   // values that were not UTF-8 were read as Windows-1252 and are now
-                            // written as UTF-8; the file as it was lies at AsideName
+        rpLinesKeptAside, // the readable rest was kept, the file as it was lies at AsideName
+        rpFileKeptAside,  // no REGEDIT4 file at all: moved to AsideName, the settings start empty
+        rpCannotChange,   // could not be kept aside: read as far as it can be, never written
+        rpValuesConverted // values that were not UTF-8 were read as Windows-1252 and are now
+                          // written as UTF-8; the file as it was lies at AsideName
     };
     TKind Kind;
     AnsiString FileName, AsideName;
-    std::vector<int> Lines;   // the lines that could not be read (1 = the first)
+    std::vector<int> Lines; // the lines that could not be read (1 = the first)
 };
 
 using HKEY = std::uint32_t;
@@ -124,6 +126,7 @@ public:
     static void SetProblemHandler(std::function<void(const TRegistryProblem&)> Handler);
 
     struct Hive;
+
 private:
     std::shared_ptr<const Hive> Snapshot() const;
     // Makes Change (which must hold copies of what it needs: it may run again later) and gives its

@@ -28,7 +28,8 @@ SettingsFile::TLock::~TLock() {
 bool SettingsFile::TLock::HeldByAnother() const { return fd_ < 0 && error_ == EWOULDBLOCK; }
 
 std::string SettingsFile::TLock::Error() const {
-    return error_ == EWOULDBLOCK ? std::string("ein anderes Programm hält die Sperre") : std::string(SysUtils::FileErrorText(error_));
+    return error_ == EWOULDBLOCK ? std::string("ein anderes Programm hält die Sperre")
+                                 : std::string(SysUtils::FileErrorText(error_));
 }
 
 bool SettingsFile::SameFile(const struct stat& A, const struct stat& B) {

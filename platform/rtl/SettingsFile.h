@@ -22,7 +22,7 @@ public:
     bool Held() const { return fd_ >= 0; }
     bool HeldByAnother() const;
     std::string Error() const;
-    int ErrorCode() const { return error_; }   // errno of the failed open or lock
+    int ErrorCode() const { return error_; } // errno of the failed open or lock
 private:
     int fd_ = -1;
     int error_ = 0;

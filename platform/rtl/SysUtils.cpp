@@ -24,12 +24,10 @@ char TimeSeparator = ':';
 char DecimalSeparator = ',';
 char ThousandSeparator = '.';
 
-const char* const LongDayNames[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch",
-                                     "Donnerstag", "Freitag", "Samstag"};
+const char* const LongDayNames[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 const char* const ShortDayNames[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-const char* const LongMonthNames[12] = {"Januar", "Februar", "März", "April", "Mai", "Juni",
-                                        "Juli", "August", "September", "Oktober", "November",
-                                        "Dezember"};
+const char* const LongMonthNames[12] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
 const char* const ShortMonthNames[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
                                          "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
 
@@ -39,7 +37,7 @@ void Abort() { throw EAbort("Operation aborted"); }
 namespace {
 
 constexpr std::int64_t kMSecsPerDay = 86400000;
-constexpr std::int64_t kDateDelta = 693594;   // days from 0001-01-01 to 1899-12-30
+constexpr std::int64_t kDateDelta = 693594; // days from 0001-01-01 to 1899-12-30
 
 // A date value as whole days and milliseconds into the day, rounded as the class library rounds.
 // Beyond the dates handled it is the nearest one handled, so no cast below leaves its range.
@@ -52,28 +50,48 @@ void SplitDateTime(double dt, std::int64_t& day, std::int64_t& msec) {
     } else {
         day = static_cast<std::int64_t>(std::trunc(dt));
         msec = static_cast<std::int64_t>(std::llround(std::fabs(dt - static_cast<double>(day)) * MSecsPerDay));
-        if (msec >= kMSecsPerDay) { msec -= kMSecsPerDay; --day; }
+        if (msec >= kMSecsPerDay) {
+            msec -= kMSecsPerDay;
+            --day;
+        }
     }
 }
 
 void DecodeDays(std::int64_t serial, Word& year, Word& month, Word& day) {
     std::int64_t t = serial + kDateDelta;
-    if (t <= 0) { year = month = day = 0; return; }
+    if (t <= 0) {
+        year = month = day = 0;
+        return;
+    }
     --t;
     std::int64_t y = 1;
-    while (t >= 146097) { t -= 146097; y += 400; }
+    while (t >= 146097) {
+        t -= 146097;
+        y += 400;
+    }
     std::int64_t i = t / 36524, d = t % 36524;
-    if (i == 4) { --i; d += 36524; }
+    if (i == 4) {
+        --i;
+        d += 36524;
+    }
     y += i * 100;
-    i = d / 1461; d %= 1461;
+    i = d / 1461;
+    d %= 1461;
     y += i * 4;
-    i = d / 365; d %= 365;
-    if (i == 4) { --i; d += 365; }
+    i = d / 365;
+    d %= 365;
+    if (i == 4) {
+        --i;
+        d += 365;
+    }
     y += i;
     year = static_cast<Word>(y);
     const bool leap = IsLeapYear(year);
     Word m = 1;
-    while (d >= MonthDays[leap][m - 1]) { d -= MonthDays[leap][m - 1]; ++m; }
+    while (d >= MonthDays[leap][m - 1]) {
+        d -= MonthDays[leap][m - 1];
+        ++m;
+    }
     month = m;
     day = static_cast<Word>(d + 1);
 }
@@ -96,8 +114,7 @@ TDateTime SystemNow() {
     TryEncodeDate(static_cast<Word>(local.tm_year + 1900), static_cast<Word>(local.tm_mon + 1),
                   static_cast<Word>(local.tm_mday), d);
     TryEncodeTime(static_cast<Word>(local.tm_hour), static_cast<Word>(local.tm_min),
-                  static_cast<Word>(local.tm_sec > 59 ? 59 : local.tm_sec),
-                  static_cast<Word>(ts.tv_nsec / 1000000), t);
+                  static_cast<Word>(local.tm_sec > 59 ? 59 : local.tm_sec), static_cast<Word>(ts.tv_nsec / 1000000), t);
     return d.Val + t.Val;
 }
 
@@ -127,8 +144,7 @@ Word DaysInAMonth(Word year, Word month) {
 }
 
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& result) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
-        return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month)) return false;
     std::int64_t days = day;
     for (int m = 1; m < month; ++m) days += MonthDays[IsLeapYear(year)][m - 1];
     const std::int64_t y = year - 1;
@@ -227,7 +243,10 @@ TDateTime DateOf(TDateTime T) {
     DecodeDate(T, y, m, d);
     return EncodeDate(y, m, d);
 }
-TDateTime Time() { const double n = Now(); return n - std::floor(n); }
+TDateTime Time() {
+    const double n = Now();
+    return n - std::floor(n);
+}
 void SetClock(std::function<TDateTime()> clock) {
     std::lock_guard<std::mutex> lock(ClockMutex());
     ClockSlot() = std::move(clock);
@@ -262,8 +281,15 @@ bool HasAmPm(const std::string& fmt) {
     bool quoted = false;
     char quote = 0;
     for (char c : fmt) {
-        if (quoted) { if (c == quote) quoted = false; continue; }
-        if (c == '\'' || c == '"') { quoted = true; quote = c; continue; }
+        if (quoted) {
+            if (c == quote) quoted = false;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quoted = true;
+            quote = c;
+            continue;
+        }
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos ||
@@ -319,14 +345,19 @@ void FormatInto(std::string& out, const std::string& fmt, TDateTime dt, int dept
         case 'H': {
             const int n = run('H');
             int h = hour;
-            if (twelve) { h %= 12; if (h == 0) h = 12; }
+            if (twelve) {
+                h %= 12;
+                if (h == 0) h = 12;
+            }
             AppendNumber(out, h, n >= 2 ? 2 : 1);
             break;
         }
         case 'N': {
             // 'm' after an hour counts as minutes: it may stand in the format as 'm' or 'n'.
             std::size_t n = 1;
-            while (i + n < fmt.size() && (std::toupper(static_cast<unsigned char>(fmt[i + n])) == std::toupper(static_cast<unsigned char>(c)))) ++n;
+            while (i + n < fmt.size() && (std::toupper(static_cast<unsigned char>(fmt[i + n])) ==
+                                          std::toupper(static_cast<unsigned char>(c))))
+                ++n;
             i += n;
             AppendNumber(out, min, n >= 2 ? 2 : 1);
             break;
@@ -359,26 +390,50 @@ void FormatInto(std::string& out, const std::string& fmt, TDateTime dt, int dept
             auto starts = [&](const char* s) {
                 std::size_t k = 0;
                 for (; s[k]; ++k)
-                    if (i + k >= fmt.size() || std::tolower(static_cast<unsigned char>(fmt[i + k])) != s[k]) return false;
+                    if (i + k >= fmt.size() || std::tolower(static_cast<unsigned char>(fmt[i + k])) != s[k])
+                        return false;
                 return true;
             };
             const bool pm = hour >= 12;
-            if (starts("am/pm")) { out += pm ? "pm" : "am"; i += 5; }
-            else if (starts("a/p")) { out += pm ? "p" : "a"; i += 3; }
-            else if (starts("ampm")) { out += pm ? "PM" : "AM"; i += 4; }
-            else { out += c; ++i; }
+            if (starts("am/pm")) {
+                out += pm ? "pm" : "am";
+                i += 5;
+            } else if (starts("a/p")) {
+                out += pm ? "p" : "a";
+                i += 3;
+            } else if (starts("ampm")) {
+                out += pm ? "PM" : "AM";
+                i += 4;
+            } else {
+                out += c;
+                ++i;
+            }
             break;
         }
-        case '/': out += DateSeparator; ++i; break;
-        case ':': out += TimeSeparator; ++i; break;
+        case '/':
+            out += DateSeparator;
+            ++i;
+            break;
+        case ':':
+            out += TimeSeparator;
+            ++i;
+            break;
         case '\'':
         case '"': {
             const std::size_t end = fmt.find(c, i + 1);
-            if (end == std::string::npos) { out.append(fmt, i + 1, std::string::npos); i = fmt.size(); }
-            else { out.append(fmt, i + 1, end - i - 1); i = end + 1; }
+            if (end == std::string::npos) {
+                out.append(fmt, i + 1, std::string::npos);
+                i = fmt.size();
+            } else {
+                out.append(fmt, i + 1, end - i - 1);
+                i = end + 1;
+            }
             break;
         }
-        default: out += c; ++i; break;
+        default:
+            out += c;
+            ++i;
+            break;
         }
     }
 }
@@ -433,7 +488,7 @@ bool TryStrToDate(const AnsiString& s, TDateTime& result) {
             if (i >= s.size() || s[i] != DateSeparator) break;
             ++i;
             SkipBlanks(s, i);
-            if (i >= s.size()) break;   // a trailing separator ("5.3.") ends the date
+            if (i >= s.size()) break; // a trailing separator ("5.3.") ends the date
         }
         if (!ScanNumber(s, i, n[count], digits[count])) return false;
     }
@@ -443,12 +498,31 @@ bool TryStrToDate(const AnsiString& s, TDateTime& result) {
     DecodeDate(Now(), curYear, curMonth, curDay);
     int y, m, d, ydigits;
     switch (ShortDateOrder()) {
-    case DateOrder::MDY: m = n[0]; d = n[1]; y = count == 3 ? n[2] : curYear; ydigits = count == 3 ? digits[2] : 4; break;
-    case DateOrder::YMD:
-        if (count == 3) { y = n[0]; ydigits = digits[0]; m = n[1]; d = n[2]; }
-        else { y = curYear; ydigits = 4; m = n[0]; d = n[1]; }
+    case DateOrder::MDY:
+        m = n[0];
+        d = n[1];
+        y = count == 3 ? n[2] : curYear;
+        ydigits = count == 3 ? digits[2] : 4;
         break;
-    default: d = n[0]; m = n[1]; y = count == 3 ? n[2] : curYear; ydigits = count == 3 ? digits[2] : 4; break;
+    case DateOrder::YMD:
+        if (count == 3) {
+            y = n[0];
+            ydigits = digits[0];
+            m = n[1];
+            d = n[2];
+        } else {
+            y = curYear;
+            ydigits = 4;
+            m = n[0];
+            d = n[1];
+        }
+        break;
+    default:
+        d = n[0];
+        m = n[1];
+        y = count == 3 ? n[2] : curYear;
+        ydigits = count == 3 ? digits[2] : 4;
+        break;
     }
     if (ydigits <= 2) {
         // Two-digit years fall into the 50 years either side of now.
@@ -492,8 +566,8 @@ bool TryStrToTime(const AnsiString& s, TDateTime& result) {
         return false;
     }
     if (count < 2) return false;
-    return TryEncodeTime(static_cast<Word>(parts[0]), static_cast<Word>(parts[1]),
-                         static_cast<Word>(parts[2]), static_cast<Word>(parts[3]), result);
+    return TryEncodeTime(static_cast<Word>(parts[0]), static_cast<Word>(parts[1]), static_cast<Word>(parts[2]),
+                         static_cast<Word>(parts[3]), result);
 }
 
 TDateTime StrToTime(const AnsiString& s) {
@@ -518,14 +592,23 @@ bool TryStrToInt64(const AnsiString& s, Int64& value) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
     bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) { neg = s[i] == '-'; ++i; }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        neg = s[i] == '-';
+        ++i;
+    }
     int base = 10;
-    if (i < s.size() && s[i] == '$') { base = 16; ++i; }
-    else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) { base = 16; i += 2; }
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i >= s.size()) return false;
     std::uint64_t acc = 0;
-    const std::uint64_t limit = base == 16 ? std::numeric_limits<std::uint64_t>::max()
-                                           : static_cast<std::uint64_t>(std::numeric_limits<Int64>::max()) + (neg ? 1 : 0);
+    const std::uint64_t limit = base == 16
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : static_cast<std::uint64_t>(std::numeric_limits<Int64>::max()) + (neg ? 1 : 0);
     for (; i < s.size(); ++i) {
         const char c = s[i];
         int d;
@@ -545,7 +628,10 @@ bool TryStrToInt(const AnsiString& s, int& value) {
     if (!TryStrToInt64(s, v)) return false;
     // Hexadecimal texts may name the full 32 bits ("$FFFFFFFF" is -1), as the class library reads them.
     const bool hex = s.find_first_of("$xX") != std::string::npos;
-    if (hex && v >= 0 && v <= 0xFFFFFFFFLL) { value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); return true; }
+    if (hex && v >= 0 && v <= 0xFFFFFFFFLL) {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        return true;
+    }
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
     value = static_cast<int>(v);
     return true;
@@ -572,8 +658,7 @@ AnsiString FloatToCText(double value, int precision, bool fixed) {
     char buf[400];
     precision = std::clamp(precision, 0, 40);
     const auto [end, ec] = fixed ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision)
-                                 : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
-                                                 precision);
+                                 : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
     if (ec != std::errc()) return "0";
     // ASCII letters only: "INF" stays "INF" under any locale's case rules.
     return fixed ? std::string(buf, end) : UpperCase(std::string(buf, end));
@@ -593,7 +678,8 @@ bool TryCTextToFloat(const AnsiString& s, double& value) {
 
 AnsiString FloatToStr(double value) {
     std::string r = FloatToCText(value, 15);
-    for (char& c : r) if (c == '.') c = DecimalSeparator;
+    for (char& c : r)
+        if (c == '.') c = DecimalSeparator;
     // "1E+20" reads "1E20" in the class library's notation.
     const auto e = r.find("E+");
     if (e != std::string::npos) r.erase(e + 1, 1);
@@ -603,7 +689,8 @@ AnsiString FloatToStr(double value) {
 bool TryStrToFloat(const AnsiString& s, double& value) {
     std::string t = Trim(s);
     if (t.empty()) return false;
-    for (char& c : t) if (c == DecimalSeparator) c = '.';
+    for (char& c : t)
+        if (c == DecimalSeparator) c = '.';
     return TryCTextToFloat(t, value);
 }
 
@@ -630,13 +717,15 @@ AnsiString TrimRight(const AnsiString& s) {
 
 AnsiString UpperCase(const AnsiString& s) {
     std::string r = s;
-    for (char& c : r) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return r;
 }
 
 AnsiString LowerCase(const AnsiString& s) {
     std::string r = s;
-    for (char& c : r) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return r;
 }
 
@@ -681,9 +770,16 @@ void AppendPrimaryKey(std::u32string& key, char32_t cp) {
     if (cp >= 0xC0 && cp <= 0xDE) {
         static const char* const base = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYT";
         const char b = base[cp - 0xC0];
-        if (b != '*') { key += static_cast<char32_t>(b); if (cp == 0xC6) key += U'E'; return; }
+        if (b != '*') {
+            key += static_cast<char32_t>(b);
+            if (cp == 0xC6) key += U'E';
+            return;
+        }
     }
-    if (cp == 0xDF) { key += U"SS"; return; }
+    if (cp == 0xDF) {
+        key += U"SS";
+        return;
+    }
     key += cp;
 }
 
@@ -733,12 +829,14 @@ int Pos(const AnsiString& sub, const AnsiString& s) {
 
 AnsiString QuotedStr(const AnsiString& s) {
     std::string r = "'";
-    for (char c : s) { r += c; if (c == '\'') r += '\''; }
+    for (char c : s) {
+        r += c;
+        if (c == '\'') r += '\'';
+    }
     return r + "'";
 }
 
-AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
-                         int flags) {
+AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern, int flags) {
     if (oldPattern.empty()) return s;
     const bool ignoreCase = flags & rfIgnoreCase;
     const std::string hay = ignoreCase ? AnsiUpperCase(s) : s;
@@ -761,7 +859,9 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, cons
     return out;
 }
 
-AnsiString StringOfChar(char c, int count) { return count > 0 ? std::string(static_cast<std::size_t>(count), c) : std::string(); }
+AnsiString StringOfChar(char c, int count) {
+    return count > 0 ? std::string(static_cast<std::size_t>(count), c) : std::string();
+}
 
 } // namespace SysUtils
 

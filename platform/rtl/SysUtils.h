@@ -39,26 +39,36 @@ public:
     const char* what() const noexcept override { return Message.c_str(); }
     AnsiString Message;
 };
-class EAbort : public Exception { using Exception::Exception; };
-class EConvertError : public Exception { using Exception::Exception; };
-class EInOutError : public Exception { using Exception::Exception; };
-class EOSError : public Exception { using Exception::Exception; };
-class EOutOfRange : public Exception { using Exception::Exception; };
+class EAbort : public Exception {
+    using Exception::Exception;
+};
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+class EInOutError : public Exception {
+    using Exception::Exception;
+};
+class EOSError : public Exception {
+    using Exception::Exception;
+};
+class EOutOfRange : public Exception {
+    using Exception::Exception;
+};
 // Ends an event handler silently; the message loop does not report it.
 [[noreturn]] void Abort();
 
 // ---- locale settings (German defaults, set once at start) ---------------------------------------
-extern AnsiString ShortDateFormat;   // "dd.mm.yyyy"
-extern AnsiString LongDateFormat;    // "dddd, d. mmmm yyyy"
-extern AnsiString ShortTimeFormat;   // "hh:nn"
-extern AnsiString LongTimeFormat;    // "hh:nn:ss"
-extern char DateSeparator;           // '.'
-extern char TimeSeparator;           // ':'
-extern char DecimalSeparator;        // ','
-extern char ThousandSeparator;       // '.'
-extern const char* const LongDayNames[7];     // index 0 = Sunday
+extern AnsiString ShortDateFormat;        // "dd.mm.yyyy"
+extern AnsiString LongDateFormat;         // "dddd, d. mmmm yyyy"
+extern AnsiString ShortTimeFormat;        // "hh:nn"
+extern AnsiString LongTimeFormat;         // "hh:nn:ss"
+extern char DateSeparator;                // '.'
+extern char TimeSeparator;                // ':'
+extern char DecimalSeparator;             // ','
+extern char ThousandSeparator;            // '.'
+extern const char* const LongDayNames[7]; // index 0 = Sunday
 extern const char* const ShortDayNames[7];
-extern const char* const LongMonthNames[12];  // index 0 = January
+extern const char* const LongMonthNames[12]; // index 0 = January
 extern const char* const ShortMonthNames[12];
 
 // ---- dates and times --------------------------------------------------------------------------
@@ -69,21 +79,21 @@ constexpr Word MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 bool IsLeapYear(Word year);
 Word DaysInAMonth(Word year, Word month);
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& result);
-TDateTime EncodeDate(Word year, Word month, Word day);              // raises EConvertError
+TDateTime EncodeDate(Word year, Word month, Word day); // raises EConvertError
 bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& result);
-TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);     // raises EConvertError
+TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec); // raises EConvertError
 void DecodeDate(TDateTime date, Word& year, Word& month, Word& day);
 void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec);
-int DayOfWeek(TDateTime date);                                      // 1 = Sunday
-TDateTime IncMonth(TDateTime date, int months = 1);                 // clamps the day to the month
+int DayOfWeek(TDateTime date);                      // 1 = Sunday
+TDateTime IncMonth(TDateTime date, int months = 1); // clamps the day to the month
 // Milliseconds since midnight, rounded as the time decoding rounds.
 int TimeOfDayMSecs(TDateTime time);
 // The dates the date functions handle: the years 1 to 9999, as EncodeDate takes them (a day before
 // or after them, or no number at all, comes only from damaged data). ClampDateTime brings any value
 // into that range, not a number to 0 (30.12.1899); the date functions decode every value as its
 // clamped one. Before 1899 the time of day counts away from zero, as the day does.
-constexpr double MinDateTime = -(693593.0 + 86399999.0 / MSecsPerDay);  // 01.01.0001 23:59:59.999
-constexpr double MaxDateTime = 2958465.0 + 86399999.0 / MSecsPerDay;     // 31.12.9999 23:59:59.999
+constexpr double MinDateTime = -(693593.0 + 86399999.0 / MSecsPerDay); // 01.01.0001 23:59:59.999
+constexpr double MaxDateTime = 2958465.0 + 86399999.0 / MSecsPerDay;   // 31.12.9999 23:59:59.999
 TDateTime ClampDateTime(double value);
 // A number as the nearest whole one (halves to even), held to the range of Int64; not a number is 0.
 // Never undefined, whatever the number.
@@ -104,23 +114,23 @@ AnsiString FormatDateTime(const AnsiString& format, TDateTime dt);
 AnsiString DateToStr(TDateTime date);
 AnsiString TimeToStr(TDateTime time);
 AnsiString DateTimeToStr(TDateTime dt);
-TDateTime StrToDate(const AnsiString& s);       // raises EConvertError
+TDateTime StrToDate(const AnsiString& s); // raises EConvertError
 bool TryStrToDate(const AnsiString& s, TDateTime& result);
-TDateTime StrToTime(const AnsiString& s);       // raises EConvertError
+TDateTime StrToTime(const AnsiString& s); // raises EConvertError
 bool TryStrToTime(const AnsiString& s, TDateTime& result);
 
 // ---- numbers ------------------------------------------------------------------------------------
 AnsiString IntToStr(Int64 value);
 AnsiString IntToHex(Int64 value, int digits);
-int StrToInt(const AnsiString& s);                        // raises EConvertError
+int StrToInt(const AnsiString& s); // raises EConvertError
 int StrToIntDef(const AnsiString& s, int def);
 bool TryStrToInt(const AnsiString& s, int& value);
 Int64 StrToInt64Def(const AnsiString& s, Int64 def);
 bool TryStrToInt64(const AnsiString& s, Int64& value);
 // Float texts follow DecimalSeparator (a '.' is read too), never the process locale: stored files
 // and settings read the same under any LC_NUMERIC.
-AnsiString FloatToStr(double value);                       // with DecimalSeparator
-double StrToFloat(const AnsiString& s);                    // raises EConvertError
+AnsiString FloatToStr(double value);    // with DecimalSeparator
+double StrToFloat(const AnsiString& s); // raises EConvertError
 bool TryStrToFloat(const AnsiString& s, double& value);
 // A number as the C locale writes it ('.', no grouping), whatever the process locale is:
 // Fixed gives "%.*f", otherwise "%.*G" (the shorter notation, trailing zeros dropped).
@@ -129,17 +139,17 @@ AnsiString FloatToCText(double value, int precision, bool fixed = false);
 bool TryCTextToFloat(const AnsiString& s, double& value);
 
 // ---- strings ------------------------------------------------------------------------------------
-AnsiString Trim(const AnsiString& s);          // drops characters <= ' ' at both ends
+AnsiString Trim(const AnsiString& s); // drops characters <= ' ' at both ends
 AnsiString TrimLeft(const AnsiString& s);
 AnsiString TrimRight(const AnsiString& s);
-AnsiString UpperCase(const AnsiString& s);     // ASCII letters only
+AnsiString UpperCase(const AnsiString& s); // ASCII letters only
 AnsiString LowerCase(const AnsiString& s);
 AnsiString AnsiUpperCase(const AnsiString& s); // also umlauts and other Latin letters
 AnsiString AnsiLowerCase(const AnsiString& s);
 int CompareStr(const AnsiString& a, const AnsiString& b);
-int CompareText(const AnsiString& a, const AnsiString& b);      // ASCII case-insensitive
+int CompareText(const AnsiString& a, const AnsiString& b); // ASCII case-insensitive
 bool SameText(const AnsiString& a, const AnsiString& b);
-int AnsiCompareText(const AnsiString& a, const AnsiString& b);  // case-insensitive, Latin letters
+int AnsiCompareText(const AnsiString& a, const AnsiString& b); // case-insensitive, Latin letters
 bool AnsiSameText(const AnsiString& a, const AnsiString& b);
 int AnsiCompareStr(const AnsiString& a, const AnsiString& b);
 // What AnsiCompareStr orders by, worked out once for sorting many texts: comparing two keys gives
@@ -155,8 +165,7 @@ int CompareAnsiSortKeys(const AnsiSortKey& a, const AnsiSortKey& b);
 int Pos(const AnsiString& sub, const AnsiString& s);
 AnsiString QuotedStr(const AnsiString& s);
 enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
-AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern,
-                         const AnsiString& newPattern, int flags);
+AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern, int flags);
 AnsiString StringOfChar(char c, int count);
 
 // ---- files and folders ---------------------------------------------------------------------------
@@ -169,10 +178,10 @@ bool DirectoryExists(const AnsiString& name);
 bool ForceDirectories(const AnsiString& dir);
 bool DeleteFile(const AnsiString& name);
 bool RenameFile(const AnsiString& oldName, const AnsiString& newName);
-AnsiString ExtractFilePath(const AnsiString& name);   // with trailing delimiter
-AnsiString ExtractFileDir(const AnsiString& name);    // without
+AnsiString ExtractFilePath(const AnsiString& name); // with trailing delimiter
+AnsiString ExtractFileDir(const AnsiString& name);  // without
 AnsiString ExtractFileName(const AnsiString& name);
-AnsiString ExtractFileExt(const AnsiString& name);    // with the dot
+AnsiString ExtractFileExt(const AnsiString& name); // with the dot
 AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& s);
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& s);
@@ -202,8 +211,8 @@ bool FileAge(const AnsiString& FileName, TDateTime& FileDateTime);
 // one) would feed it without end, a huge file would take the memory. So a file is read only when it
 // is a regular file (a link to one is followed) of at most its reader's bound, opened without
 // waiting and looked at before a byte is read.
-constexpr std::size_t MaxFileBytes = 16u << 20;           // ReadFileBytes, text lists, page files
-constexpr std::size_t MaxSettingsFileBytes = 16u << 20;   // registry and profile files
+constexpr std::size_t MaxFileBytes = 16u << 20;         // ReadFileBytes, text lists, page files
+constexpr std::size_t MaxSettingsFileBytes = 16u << 20; // registry and profile files
 constexpr std::size_t MaxPictureFileBytes = 16u << 20;
 constexpr std::size_t MaxSoundFileBytes = 32u << 20;
 
@@ -234,6 +243,7 @@ public:
     std::string ReadAll();
     // Its first Count bytes (fewer when it is shorter), without moving on.
     std::string Peek(std::size_t Count);
+
 private:
     TRegularFile(int Fd, const AnsiString& Name, std::size_t MaxBytes);
     int fd_;
@@ -262,10 +272,10 @@ AnsiString ResolveInsideFolder(const AnsiString& Folder, const AnsiString& Path)
 constexpr int faHidden = 0x02, faDirectory = 0x10, faAnyFile = 0x3F;
 struct TSearchState;
 struct TSearchRec {
-    AnsiString Name;        // without the folder
+    AnsiString Name; // without the folder
     Int64 Size = 0;
-    int Attr = 0;           // faDirectory, faHidden (a name beginning with a dot)
-    TDateTime TimeStamp;    // the last change, in local time
+    int Attr = 0;        // faDirectory, faHidden (a name beginning with a dot)
+    TDateTime TimeStamp; // the last change, in local time
     std::shared_ptr<TSearchState> FindHandle;
 };
 // The first entry of the folder of Path whose name fits the mask that ends Path ("Figuren/*.ac?"):
@@ -279,7 +289,7 @@ void FindClose(TSearchRec& F);
 // ---- process ------------------------------------------------------------------------------------
 void SetCommandLine(int argc, char** argv);
 int ParamCount();
-AnsiString ParamStr(int index);        // 0 is the program file
+AnsiString ParamStr(int index); // 0 is the program file
 // The folder of the executable, with a trailing delimiter. ZB_PROGRAM_DIR or SetProgramFolder
 // point it elsewhere (tests).
 AnsiString ProgramFolder();

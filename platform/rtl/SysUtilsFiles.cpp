@@ -27,7 +27,8 @@ namespace {
 
 std::string Slashes(const std::string& path) {
     std::string p = path;
-    for (char& c : p) if (c == '\\') c = '/';
+    for (char& c : p)
+        if (c == '\\') c = '/';
     return p;
 }
 
@@ -53,6 +54,7 @@ public:
         if (names_.size() >= 512) names_.clear();
         names_[asked] = found;
     }
+
 private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::string> names_;
@@ -88,7 +90,10 @@ AnsiString ResolvePath(const AnsiString& path) {
                 const std::string dir = resolved.empty() ? "." : resolved;
                 if (DIR* d = ::opendir(dir.c_str())) {
                     while (dirent* e = ::readdir(d)) {
-                        if (AnsiSameText(e->d_name, comp)) { candidate = resolved + e->d_name; break; }
+                        if (AnsiSameText(e->d_name, comp)) {
+                            candidate = resolved + e->d_name;
+                            break;
+                        }
                     }
                     ::closedir(d);
                 }
@@ -131,7 +136,7 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
 
 namespace {
 std::size_t LastDelimiter(const std::string& name) { return name.find_last_of("/\\"); }
-}
+} // namespace
 
 AnsiString ExtractFilePath(const AnsiString& name) {
     const auto p = LastDelimiter(name);
@@ -185,8 +190,9 @@ AnsiString ExpandFileName(const AnsiString& name) {
         std::size_t next = p.find('/', i);
         if (next == std::string::npos) next = p.size();
         const std::string comp = p.substr(i, next - i);
-        if (comp == "..") { if (!parts.empty()) parts.pop_back(); }
-        else if (!comp.empty() && comp != ".") parts.push_back(comp);
+        if (comp == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!comp.empty() && comp != ".") parts.push_back(comp);
         i = next + 1;
     }
     std::string out;
@@ -201,18 +207,25 @@ AnsiString FileNameToURL(const AnsiString& path) {
     std::string out = "file://";
     for (unsigned char c : Slashes(path)) {
         if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) out += static_cast<char>(c);
-        else { out += '%'; out += hex[c >> 4]; out += hex[c & 15]; }
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
     }
     return out;
 }
 
 EFileRefused::EFileRefused(const AnsiString& AFileName, TReason AReason, std::size_t AMaxBytes)
     : EInOutError((AReason == frNotRegular ? "Not a regular file: \"" : "File too large: \"") + AFileName + "\""),
-      FileName(AFileName), Reason(AReason), MaxBytes(AMaxBytes) {}
+      FileName(AFileName),
+      Reason(AReason),
+      MaxBytes(AMaxBytes) {}
 
 std::unique_ptr<TRegularFile> TRegularFile::Open(const AnsiString& Name, std::size_t MaxBytes, bool NoFollow) {
     // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
-    const int fd = ::open(ResolvePath(Name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (NoFollow ? O_NOFOLLOW : 0));
+    const int fd =
+        ::open(ResolvePath(Name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (NoFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         // A link where none may be counts as what it is not: a regular file.
         if (errno == ELOOP && NoFollow) throw EFileRefused(Name, EFileRefused::frNotRegular, MaxBytes);
@@ -244,7 +257,8 @@ std::string TRegularFile::ReadAll() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int err = errno;
-            throw EFileError("Die Datei \"" + ResolvePath(name_) + "\" kann nicht gelesen werden: " + FileErrorText(err) + ".", err);
+            throw EFileError(
+                "Die Datei \"" + ResolvePath(name_) + "\" kann nicht gelesen werden: " + FileErrorText(err) + ".", err);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
@@ -272,7 +286,8 @@ std::string ReadRegularFile(const AnsiString& name, std::size_t maxBytes) {
     const auto file = TRegularFile::Open(name, maxBytes);
     if (!file) {
         const int err = errno;
-        throw EFileError("Die Datei \"" + ResolvePath(name) + "\" kann nicht geöffnet werden: " + FileErrorText(err) + ".", err);
+        throw EFileError(
+            "Die Datei \"" + ResolvePath(name) + "\" kann nicht geöffnet werden: " + FileErrorText(err) + ".", err);
     }
     return file->ReadAll();
 }
@@ -283,7 +298,7 @@ namespace {
 struct RefusedFiles {
     std::mutex mutex;
     std::set<std::pair<std::string, int>> told;
-    std::vector<EFileRefused> waiting;   // for a handler still to come
+    std::vector<EFileRefused> waiting; // for a handler still to come
     std::function<void(const EFileRefused&)> handler;
 };
 RefusedFiles& Refused() {
@@ -369,7 +384,8 @@ void WriteFileBytes(const AnsiString& name, std::string_view bytes, unsigned New
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         const int err = errno;
-        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
+        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".",
+                         err);
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -379,7 +395,8 @@ void WriteFileBytes(const AnsiString& name, std::string_view bytes, unsigned New
             const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(tmp.c_str());
-            throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
+            throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".",
+                             err);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -389,12 +406,14 @@ void WriteFileBytes(const AnsiString& name, std::string_view bytes, unsigned New
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) {
         ::unlink(tmp.c_str());
-        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
+        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".",
+                         err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
-        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".", err);
+        throw EFileError("Die Datei \"" + target + "\" kann nicht geschrieben werden: " + FileErrorText(err) + ".",
+                         err);
     }
 }
 
@@ -432,10 +451,10 @@ bool MatchesMask(const char* mask, const char* name) {
 } // namespace
 
 struct TSearchState {
-    std::string folder;                  // resolved, with a trailing delimiter
+    std::string folder; // resolved, with a trailing delimiter
     std::string mask;
     int attr = 0;
-    std::vector<std::string> names;      // the entries still to look at
+    std::vector<std::string> names; // the entries still to look at
     std::size_t next = 0;
 };
 

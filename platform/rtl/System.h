@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-using AnsiString = std::string;   // UTF-8 text
+using AnsiString = std::string; // UTF-8 text
 using String = std::string;
 using Byte = std::uint8_t;
 using Word = std::uint16_t;

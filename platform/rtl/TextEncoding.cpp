@@ -4,11 +4,10 @@ namespace TextEncoding {
 namespace {
 
 // Windows-1252 0x80..0x9F; 0 marks the five unassigned bytes, kept as their C1 code points.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Length of a valid UTF-8 sequence at offset, or 0 when the bytes there are not one.
 std::size_t ValidSequenceLength(std::string_view s, std::size_t i) {
@@ -16,10 +15,16 @@ std::size_t ValidSequenceLength(std::string_view s, std::size_t i) {
     if (b0 < 0x80) return 1;
     std::size_t len;
     char32_t min;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; min = 0x10000; }
-    else return 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        min = 0x10000;
+    } else return 0;
     if (i + len > s.size()) return 0;
     char32_t cp = b0 & (0x7F >> len);
     for (std::size_t k = 1; k < len; ++k) {
@@ -103,7 +108,10 @@ std::size_t CharLengthAt(std::string_view text, std::size_t offset) {
 
 char32_t NextCodePoint(std::string_view text, std::size_t& offset) {
     const std::size_t len = ValidSequenceLength(text, offset);
-    if (len == 0) { ++offset; return 0xFFFD; }
+    if (len == 0) {
+        ++offset;
+        return 0xFFFD;
+    }
     const auto b0 = static_cast<unsigned char>(text[offset]);
     char32_t cp = len == 1 ? b0 : (b0 & (0x7F >> len));
     for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[offset + k]) & 0x3F);
@@ -119,7 +127,10 @@ std::size_t CharCount(std::string_view text) {
 
 std::size_t ByteOffsetOfChar(std::string_view text, std::size_t chars) {
     std::size_t i = 0;
-    while (chars > 0 && i < text.size()) { i += CharLengthAt(text, i); --chars; }
+    while (chars > 0 && i < text.size()) {
+        i += CharLengthAt(text, i);
+        --chars;
+    }
     return i;
 }
 

@@ -79,7 +79,7 @@ TCharacterChooser::TCharacterChooser(TComponent* AOwner) : TForm(AOwner) {
     for (const std::string& path : CharacterPackages()) {
         std::string error;
         std::unique_ptr<CharacterPackage> pkg = CharacterPackage::Load(path, error);
-        if (!pkg) {  // a broken package is not offered; the user learns why
+        if (!pkg) { // a broken package is not offered; the user learns why
             if (refused.empty()) refused = error;
             continue;
         }

@@ -26,13 +26,16 @@ OutputSettings ReadOutputSettings() {
     if (key.empty() || !reg.OpenKeyReadOnly(key)) return s;
     try {
         if (reg.ValueExists("Sprechtempo")) s.rate = std::clamp(reg.ReadInteger("Sprechtempo"), 80, 450);
-    } catch (...) {}
+    } catch (...) {
+    }
     try {
         if (reg.ValueExists("Lautstaerke")) s.volume = std::clamp(reg.ReadInteger("Lautstaerke"), 0, 100);
-    } catch (...) {}
+    } catch (...) {
+    }
     try {
         if (reg.ValueExists("Sprechblase")) s.balloon = reg.ReadBool("Sprechblase");
-    } catch (...) {}
+    } catch (...) {
+    }
     return s;
 }
 

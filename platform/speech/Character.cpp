@@ -1,8 +1,8 @@
 #include "Character.h"
 
-#include <chrono>
 #include <QGuiApplication>
 #include <QScreen>
+#include <chrono>
 
 #include <algorithm>
 #include <random>
@@ -71,7 +71,7 @@ void Notifier::Post(std::function<void(IAgentNotifySink&)> call) {
     QMetaObject::invokeMethod(
         &context_,
         [this, call = std::move(call)] {
-            const auto sinks = sinks_;  // a sink may unregister itself meanwhile
+            const auto sinks = sinks_; // a sink may unregister itself meanwhile
             for (const auto& entry : sinks) call(*entry.second);
         },
         Qt::QueuedConnection);

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QTimer>
 
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,9 +44,9 @@ private:
 
 // The server's settings under its own registry key (ServerKey).
 struct OutputSettings {
-    int rate = 175;       // words per minute, 80..450
-    int volume = 100;     // percent
-    bool balloon = true;  // show the speech balloon
+    int rate = 175;      // words per minute, 80..450
+    int volume = 100;    // percent
+    bool balloon = true; // show the speech balloon
 };
 OutputSettings ReadOutputSettings();
 void WriteOutputSettings(const OutputSettings& settings);

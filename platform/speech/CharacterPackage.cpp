@@ -34,7 +34,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 constexpr std::uintmax_t kMaxPackageBytes = SysUtils::MaxSettingsFileBytes;
 constexpr std::size_t kMaxPictureBytes = SysUtils::MaxPictureFileBytes;
 constexpr int kMaxPictures = 256;
-constexpr int kMaxPictureSide = 2000;  // no character is larger
+constexpr int kMaxPictureSide = 2000; // no character is larger
 constexpr std::uint64_t kMaxPictureMemory = 256ull * 1024 * 1024;
 
 std::string Refusal(const std::string& name, const std::string& why) {
@@ -83,8 +83,7 @@ bool ParseFrames(const std::string& text, std::vector<Frame>& frames) {
         Frame f;
         f.picture = SysUtils::Trim(part.substr(0, blank));
         const std::string ms = part.substr(blank + 1);
-        if (f.picture.empty() || ms.empty() || ms.find_first_not_of("0123456789") != std::string::npos ||
-            ms.size() > 6)
+        if (f.picture.empty() || ms.empty() || ms.find_first_not_of("0123456789") != std::string::npos || ms.size() > 6)
             return false;
         std::from_chars(ms.data(), ms.data() + ms.size(), f.durationMs);
         frames.push_back(f);
@@ -243,7 +242,8 @@ std::unique_ptr<CharacterPackage> CharacterPackage::Load(const std::string& path
         }
         for (const Frame& f : a.frames) {
             if (!pkg->Picture(f.picture)) {
-                error = Refusal(shown, "die Animation \"" + a.name + "\" nennt das unbekannte Bild \"" + f.picture + "\".");
+                error =
+                    Refusal(shown, "die Animation \"" + a.name + "\" nennt das unbekannte Bild \"" + f.picture + "\".");
                 return nullptr;
             }
         }

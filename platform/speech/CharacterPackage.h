@@ -67,7 +67,7 @@ private:
     std::map<std::string, QImage> pictures_;
     std::map<std::string, std::string> files_;
     std::vector<Animation> animations_;
-    std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> animation
+    std::unordered_map<std::string, std::size_t> index_; // lower-case name -> animation
 };
 
 // "picture ms, picture ms": false when a part is not a picture name followed by a duration.

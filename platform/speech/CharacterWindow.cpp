@@ -95,8 +95,7 @@ public:
     }
     void Remove(DesktopWindow* w) {
         windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
-        if (windows_.empty() && QCoreApplication::instance())
-            QCoreApplication::instance()->removeEventFilter(this);
+        if (windows_.empty() && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     }
     bool SteppedDown() const { return down_; }
     void Raise(DesktopWindow* w) {
@@ -230,8 +229,7 @@ void DesktopWindow::showEvent(QShowEvent*) {
     UpdateShape();
 }
 
-CharacterWindow::CharacterWindow(const CharacterPackage& package)
-    : package_(package), picture_(package.RestPicture()) {
+CharacterWindow::CharacterWindow(const CharacterPackage& package) : package_(package), picture_(package.RestPicture()) {
     setWindowTitle(QString::fromStdString(package.Name()));
     resize(package.Width(), package.Height());
     QAction* hide = menu_.addAction(QStringLiteral("Ausblenden"));
@@ -395,8 +393,7 @@ void BalloonWindow::Render(QPainter& p) {
         p.setClipRect(textRect.adjusted(0, 0, 0, -fm.lineSpacing()));
         p.drawText(textRect, Qt::TextWordWrap, text_);
         p.setClipping(false);
-        p.drawText(QRect(textRect.left(), textRect.bottom() - fm.lineSpacing() + 1, textRect.width(),
-                         fm.lineSpacing()),
+        p.drawText(QRect(textRect.left(), textRect.bottom() - fm.lineSpacing() + 1, textRect.width(), fm.lineSpacing()),
                    Qt::AlignLeft, QStringLiteral("…"));
     }
 }

@@ -48,7 +48,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    std::optional<bool> composited_;   // asked again each time the window shows
+    std::optional<bool> composited_; // asked again each time the window shows
 };
 
 class CharacterWindow : public DesktopWindow {

@@ -100,8 +100,8 @@ struct SpeechEngine::Worker {
                 const std::string id = v->languages + 1;
                 if (id.empty()) continue;
                 Voice voice{GermanVoiceName(id, v->name), id};
-                const bool known = std::any_of(voices.begin(), voices.end(),
-                                               [&](const Voice& o) { return o.id == voice.id; });
+                const bool known =
+                    std::any_of(voices.begin(), voices.end(), [&](const Voice& o) { return o.id == voice.id; });
                 if (!known) voices.push_back(voice);
             }
             // The program speaks German: its voice comes first, the others follow in German order.
@@ -132,8 +132,8 @@ struct SpeechEngine::Worker {
         }
         espeak_SetParameter(espeakRATE, std::clamp(job.rate, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
         espeak_SetParameter(espeakVOLUME, std::clamp(job.volume, 0, 200), 0);
-        const espeak_ERROR e = espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
-                                            espeakCHARS_UTF8, nullptr, &job);
+        const espeak_ERROR e =
+            espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &job);
         job.failed = e != EE_OK;
     }
 };

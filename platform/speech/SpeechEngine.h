@@ -12,12 +12,12 @@
 namespace Agent::Detail {
 
 struct Voice {
-    std::string name;  // the language's German name ("Deutsch"), else espeak-ng's
-    std::string id;    // its language code ("de"), which selects it
+    std::string name; // the language's German name ("Deutsch"), else espeak-ng's
+    std::string id;   // its language code ("de"), which selects it
 };
 
 struct Pcm {
-    std::vector<std::int16_t> samples;  // mono
+    std::vector<std::int16_t> samples; // mono
     int sampleRate = 22050;
     int DurationMs() const {
         return sampleRate > 0 ? static_cast<int>(samples.size() * 1000ull / static_cast<unsigned>(sampleRate)) : 0;
@@ -28,12 +28,12 @@ struct Pcm {
 struct SpeechJob {
     std::string text;
     std::string voice;
-    int rate = 175;    // words per minute
-    int volume = 100;  // espeak-ng's scale, 100 = normal
+    int rate = 175;   // words per minute
+    int volume = 100; // espeak-ng's scale, 100 = normal
     std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false};
-    bool failed = false;  // read only after done
-    Pcm pcm;              // read only after done
+    bool failed = false; // read only after done
+    Pcm pcm;             // read only after done
 };
 
 class SpeechEngine {

@@ -26,7 +26,8 @@ void SpeechOutput::Start(const Pcm& pcm) {
         wave.Type = MMSystem::WaveData::SampleType::Int16;
         wave.Channels = 1;
         wave.SampleRate = pcm.sampleRate;
-        wave.Samples.assign(reinterpret_cast<const char*>(pcm.samples.data()), pcm.samples.size() * sizeof(std::int16_t));
+        wave.Samples.assign(reinterpret_cast<const char*>(pcm.samples.data()),
+                            pcm.samples.size() * sizeof(std::int16_t));
         if (player_.Start(wave, false)) {
             // Should the device stall, the speech still ends a little after its time.
             timer_.start(duration + 1500);

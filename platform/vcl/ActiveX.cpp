@@ -106,6 +106,7 @@ public:
         (*ppenum)->AddRef();
         return S_OK;
     }
+
 private:
     std::vector<UINT> formats_;
     std::size_t pos_;
@@ -178,6 +179,7 @@ public:
     }
     // The drop is over: Qt's data goes with the event.
     void Detach() { data_ = nullptr; }
+
 private:
     const QMimeData* data_;
 };
@@ -216,6 +218,7 @@ public:
         DetachData();
         target_->Release();
     }
+
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
@@ -253,6 +256,7 @@ protected:
         default: return false;
         }
     }
+
 private:
     TPoint Screen(QDropEvent* e) const {
         const QPoint g = static_cast<QWidget*>(parent())->mapToGlobal(e->position().toPoint());
@@ -359,9 +363,8 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
     }
     QDrag drag(source);
     drag.setMimeData(mime);
-    QObject::connect(&drag, &QDrag::actionChanged, [pDropSource](Qt::DropAction a) {
-        pDropSource->GiveFeedback(EffectsOf(a));
-    });
+    QObject::connect(&drag, &QDrag::actionChanged,
+                     [pDropSource](Qt::DropAction a) { pDropSource->GiveFeedback(EffectsOf(a)); });
     Qt::DropActions allowed;
     if (dwOKEffects & DROPEFFECT_COPY) allowed |= Qt::CopyAction;
     if (dwOKEffects & DROPEFFECT_MOVE) allowed |= Qt::MoveAction;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "Types.h"
 #include "Messages.h"
+#include "Types.h"
 
 using HRESULT = std::int32_t;
 using ULONG = std::uint32_t;
@@ -47,6 +47,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem);
 struct IUnknown {
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
+
 protected:
     virtual ~IUnknown() = default;
 };
@@ -62,8 +63,10 @@ public:
         return r;
     }
     ULONG RefCount() const { return refCount_; }
+
 protected:
     ~TInterfacedObject() override = default;
+
 private:
     ULONG refCount_ = 0;
 };
@@ -73,17 +76,28 @@ template <typename I>
 class TComPtr {
 public:
     TComPtr() = default;
-    TComPtr(I* p) : p_(p) { if (p_) p_->AddRef(); }
+    TComPtr(I* p) : p_(p) {
+        if (p_) p_->AddRef();
+    }
     TComPtr(const TComPtr& o) : TComPtr(o.p_) {}
     // Copy and swap: safe for itself.
-    TComPtr& operator=(const TComPtr& o) { TComPtr(o).Swap(*this); return *this; } // NOLINT(bugprone-unhandled-self-assignment)
-    ~TComPtr() { if (p_) p_->Release(); }
+    TComPtr& operator=(const TComPtr& o) {
+        TComPtr(o).Swap(*this);
+        return *this;
+    } // NOLINT(bugprone-unhandled-self-assignment)
+    ~TComPtr() {
+        if (p_) p_->Release();
+    }
     I* operator->() const { return p_; }
     I* Get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     // Takes over a reference handed out through an output parameter.
-    I** Receive() { TComPtr().Swap(*this); return &p_; }
+    I** Receive() {
+        TComPtr().Swap(*this);
+        return &p_;
+    }
     void Swap(TComPtr& o) { std::swap(p_, o.p_); }
+
 private:
     I* p_ = nullptr;
 };

@@ -10,11 +10,23 @@ void EdgeFrame(TCanvas* c, TRect& r, TColor topLeft, TColor bottomRight, unsigne
     c->Pen()->SetStyle(psSolid);
     const int R = r.Right - 1, B = r.Bottom - 1;
     c->Pen()->SetColor(topLeft);
-    if (flags & BF_TOP) { c->MoveTo(r.Left, r.Top); c->LineTo(R, r.Top); }
-    if (flags & BF_LEFT) { c->MoveTo(r.Left, r.Top); c->LineTo(r.Left, B); }
+    if (flags & BF_TOP) {
+        c->MoveTo(r.Left, r.Top);
+        c->LineTo(R, r.Top);
+    }
+    if (flags & BF_LEFT) {
+        c->MoveTo(r.Left, r.Top);
+        c->LineTo(r.Left, B);
+    }
     c->Pen()->SetColor(bottomRight);
-    if (flags & BF_BOTTOM) { c->MoveTo(r.Left, B); c->LineTo(R + 1, B); }
-    if (flags & BF_RIGHT) { c->MoveTo(R, r.Top); c->LineTo(R, B + 1); }
+    if (flags & BF_BOTTOM) {
+        c->MoveTo(r.Left, B);
+        c->LineTo(R + 1, B);
+    }
+    if (flags & BF_RIGHT) {
+        c->MoveTo(R, r.Top);
+        c->LineTo(R, B + 1);
+    }
     if (flags & BF_LEFT) ++r.Left;
     if (flags & BF_TOP) ++r.Top;
     if (flags & BF_RIGHT) --r.Right;
@@ -49,10 +61,30 @@ void Buttons::DrawArrow(TCanvas* Canvas, const TRect& Rect, int Direction, TColo
     for (int i = 0; i < depth; ++i) {
         // Row i of the triangle counts from the tip: 2i+1 pixels long.
         switch (Direction) {
-        case 0: { const int x = cx - depth / 2 + i; Canvas->MoveTo(x, cy - i); Canvas->LineTo(x, cy + i + 1); break; }
-        case 1: { const int x = cx + depth / 2 - i; Canvas->MoveTo(x, cy - i); Canvas->LineTo(x, cy + i + 1); break; }
-        case 2: { const int y = cy - depth / 2 + i; Canvas->MoveTo(cx - i, y); Canvas->LineTo(cx + i + 1, y); break; }
-        default: { const int y = cy + depth / 2 - i; Canvas->MoveTo(cx - i, y); Canvas->LineTo(cx + i + 1, y); break; }
+        case 0: {
+            const int x = cx - depth / 2 + i;
+            Canvas->MoveTo(x, cy - i);
+            Canvas->LineTo(x, cy + i + 1);
+            break;
+        }
+        case 1: {
+            const int x = cx + depth / 2 - i;
+            Canvas->MoveTo(x, cy - i);
+            Canvas->LineTo(x, cy + i + 1);
+            break;
+        }
+        case 2: {
+            const int y = cy - depth / 2 + i;
+            Canvas->MoveTo(cx - i, y);
+            Canvas->LineTo(cx + i + 1, y);
+            break;
+        }
+        default: {
+            const int y = cy + depth / 2 - i;
+            Canvas->MoveTo(cx - i, y);
+            Canvas->LineTo(cx + i + 1, y);
+            break;
+        }
         }
     }
 }
@@ -142,7 +174,8 @@ void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseMove(Shift, X, Y);
     if (!dragging_) return;
     // The button looks pressed only while the held mouse is over it.
-    const TButtonState s = ClientRect().Contains({X, Y}) ? (down_ ? bsExclusive : bsDown) : (down_ ? bsExclusive : bsUp);
+    const TButtonState s =
+        ClientRect().Contains({X, Y}) ? (down_ ? bsExclusive : bsDown) : (down_ ? bsExclusive : bsUp);
     if (s != state_) {
         state_ = s;
         Invalidate();

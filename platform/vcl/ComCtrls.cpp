@@ -88,7 +88,9 @@ void TTabStrings::Put(int Index, const AnsiString& S) {
 
 // ---- TTabControl ------------------------------------------------------------------------------------------------
 TTabControl::TTabControl(TComponent* AOwner)
-    : TCustomControl(AOwner), tabs_(std::make_unique<TTabStrings>(this)), d_(std::make_unique<TTabControlPrivate>(this)) {
+    : TCustomControl(AOwner),
+      tabs_(std::make_unique<TTabStrings>(this)),
+      d_(std::make_unique<TTabControlPrivate>(this)) {
     QWidget* window = Vcl::Detail::HandleWidget(this);
     d_->bar = new QTabBar(window);
     d_->bar->setFocusPolicy(Qt::NoFocus);

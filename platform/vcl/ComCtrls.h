@@ -22,6 +22,7 @@ public:
     void Delete(int Index) override;
     void Clear() override;
     void Put(int Index, const AnsiString& S) override;
+
 private:
     TTabControl* owner_;
 };

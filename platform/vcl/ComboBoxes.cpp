@@ -14,6 +14,7 @@ public:
         SetTabStop(false);
         SetParentColor(false);
     }
+
 protected:
     void LButtonDown(TMessage& Message) override {
         const int row = ItemAtPos({Message.XPos(), Message.YPos()}, true);
@@ -27,12 +28,12 @@ protected:
         }
         TCustomListBox::DrawItem(Index, Rect, State);
     }
+
 private:
     TCustomComboBox* combo_;
 };
 
-TCustomComboBox::TCustomComboBox(TComponent* AOwner)
-    : TCustomControl(AOwner), items_(std::make_unique<TStringList>()) {
+TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TCustomControl(AOwner), items_(std::make_unique<TStringList>()) {
     ControlStyle = TControlStyle{csSetCaption, csDoubleClicks, csOpaque, csCaptureMouse};
     SetColor(clWindow);
     SetParentColor(false);
@@ -210,11 +211,9 @@ void TCustomComboBox::WndProc(TMessage& Message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (CanFocus() && !Focused()) SetFocus();
-        if (IsListStyle() || PtInRect(ButtonRect(), TPoint{Message.XPos(), Message.YPos()}))
-            SetDroppedDown(!dropped_);
+        if (IsListStyle() || PtInRect(ButtonRect(), TPoint{Message.XPos(), Message.YPos()})) SetDroppedDown(!dropped_);
         break;
-    default:
-        break;
+    default: break;
     }
     TCustomControl::WndProc(Message);
 }
@@ -241,7 +240,7 @@ bool TCustomComboBox::DoKeyDown(TMessage& Message) {
     case VK_PRIOR: row = row < 0 ? 0 : row - page; break;
     case VK_NEXT: row = row < 0 ? 0 : row + page; break;
     case VK_HOME:
-        if (!IsListStyle()) return false;   // the field's own caret keys
+        if (!IsListStyle()) return false; // the field's own caret keys
         row = 0;
         break;
     case VK_END:

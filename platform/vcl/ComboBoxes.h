@@ -8,9 +8,8 @@
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 // Combo box messages and the notifications it sends itself as CN_COMMAND (code in the high word).
-constexpr UINT CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E,
-               CB_SHOWDROPDOWN = 0x014F, CB_GETDROPPEDSTATE = 0x0157, CB_GETDROPPEDWIDTH = 0x015F,
-               CB_SETDROPPEDWIDTH = 0x0160;
+constexpr UINT CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E, CB_SHOWDROPDOWN = 0x014F,
+               CB_GETDROPPEDSTATE = 0x0157, CB_GETDROPPEDWIDTH = 0x015F, CB_SETDROPPEDWIDTH = 0x0160;
 constexpr Word CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4, CBN_EDITCHANGE = 5,
                CBN_EDITUPDATE = 6, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8, CBN_SELENDOK = 9, CBN_SELENDCANCEL = 10;
 
@@ -80,7 +79,7 @@ private:
     void PlaceList();
     void Notify(Word Code);
     std::unique_ptr<TStringList> items_;
-    TComponentRef<TCustomListBox> list_{this};   // owned by the combo, parented to the form while dropped
+    TComponentRef<TCustomListBox> list_{this}; // owned by the combo, parented to the form while dropped
     int itemIndex_ = -1;
     TComboBoxStyle style_ = csDropDown;
     int dropDownCount_ = 8;

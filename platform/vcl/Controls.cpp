@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "Forms.h"         // a control asks its form: focus, key preview, default and cancel buttons
+#include "Forms.h" // a control asks its form: focus, key preview, default and cancel buttons
 #include "GraphicsQt.h"
-#include "HandleWidget.h"  // the control's window, which hands Qt's events to the control's WndProc
-#include "Menus.h"         // a right click shows the control's PopupMenu
+#include "HandleWidget.h" // the control's window, which hands Qt's events to the control's WndProc
+#include "Menus.h"        // a right click shows the control's PopupMenu
 #include "TextEncoding.h"
 #include "VclPrivate.h"
 
@@ -70,9 +70,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     RequestAlign();
 }
 
-void TControl::UpdateWindowBounds() {
-    W(handleWidget_)->setGeometry(left_, top_, width_, height_);
-}
+void TControl::UpdateWindowBounds() { W(handleWidget_)->setGeometry(left_, top_, width_, height_); }
 
 TRect TControl::ClientRect() const { return {0, 0, width_, height_}; }
 
@@ -319,9 +317,7 @@ void TControl::WndProc(TMessage& Message) {
     case WM_MBUTTONDOWN: HandleMouseButton(Message, mbMiddle, true, false); break;
     case WM_MBUTTONDBLCLK: HandleMouseButton(Message, mbMiddle, true, true); break;
     case WM_MBUTTONUP: HandleMouseButton(Message, mbMiddle, false, false); break;
-    case WM_MOUSEMOVE:
-        MouseMove(MouseShiftState(Message.WParam), Message.XPos(), Message.YPos());
-        break;
+    case WM_MOUSEMOVE: MouseMove(MouseShiftState(Message.WParam), Message.XPos(), Message.YPos()); break;
     case WM_MOUSEWHEEL: {
         const int delta = static_cast<std::int16_t>(HIWORD(Message.WParam));
         const TPoint pos{Message.XPos(), Message.YPos()};
@@ -446,9 +442,7 @@ TWinControl::~TWinControl() {
     while (!controls_.empty()) delete controls_.back();
 }
 
-void TWinControl::InsertControl(TControl* AControl) {
-    controls_.push_back(AControl);
-}
+void TWinControl::InsertControl(TControl* AControl) { controls_.push_back(AControl); }
 
 void TWinControl::RemoveControl(TControl* AControl) {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), AControl), controls_.end());
@@ -596,9 +590,7 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
                 c->SetBounds(Rect.Right - w, Rect.Top, w, Rect.Height());
                 Rect.Right -= w;
                 break;
-            case alClient:
-                c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
-                break;
+            case alClient: c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()); break;
             default: break;
             }
         }
@@ -616,13 +608,9 @@ void TWinControl::WndProc(TMessage& Message) {
                 form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);
         }
         return;
-    case WM_CHAR:
-        DoKeyPress(Message);
-        return;
+    case WM_CHAR: DoKeyPress(Message); return;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-        DoKeyUp(Message);
-        return;
+    case WM_SYSKEYUP: DoKeyUp(Message); return;
     case WM_SETFOCUS:
         // The form remembers which of its controls has the focus.
         if (TCustomForm* form = GetParentForm(this); form && form != this) form->activeControl_ = this;
@@ -747,4 +735,3 @@ TControl* FindControlAtPos(const TPoint& ScreenPos) {
     QWidget* w = QApplication::widgetAt(ScreenPos.X, ScreenPos.Y);
     return Vcl::Detail::ControlOfWidget(w);
 }
-

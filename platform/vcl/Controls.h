@@ -22,33 +22,67 @@ using TShiftState = TEnumSet<TShiftStateItem>;
 
 // The state of an item its owner draws: menus, list boxes and combo boxes share it.
 enum TOwnerDrawStateItem {
-    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
-    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
 };
 using TOwnerDrawState = TEnumSet<TOwnerDrawStateItem>;
 
 enum TControlStyleItem {
-    csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption,
-    csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable,
-    csNoStdEvents, csDisplayDragImage, csReflector, csActionClient, csMenuEvents
+    csAcceptsControls,
+    csCaptureMouse,
+    csDesignInteractive,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector,
+    csActionClient,
+    csMenuEvents
 };
 using TControlStyle = TEnumSet<TControlStyleItem>;
 enum TControlStateItem {
-    csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating,
-    csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+    csLButtonDown,
+    csClicked,
+    csPalette,
+    csReadingState,
+    csAlignmentNeeded,
+    csFocusing,
+    csCreating,
+    csPaintCopy,
+    csCustomPaint,
+    csDestroyingHandle,
+    csDocking
 };
 using TControlState = TEnumSet<TControlStateItem>;
 
 using TCursor = int;
-constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
-    crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
-    crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
-    crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22, crSize = -22;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7,
+                  crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                  crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19,
+                  crHelp = -20, crHandPoint = -21, crSizeAll = -22, crSize = -22;
 
 // Modal results (also the buttons of message dialogs).
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                       mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                       mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 class TControl;
 
@@ -78,11 +112,12 @@ class TDragControlObject : public TDragObject {
 public:
     explicit TDragControlObject(TControl* AControl) : control_(AControl) {}
     TControl* Control() const { return control_; }
+
 private:
     TControl* control_;
 };
 struct TDragRec {
-    TPoint Pos;                        // in the target's client coordinates
+    TPoint Pos; // in the target's client coordinates
     TDragObject* Source = nullptr;
     TControl* Target = nullptr;
 };
@@ -96,11 +131,11 @@ using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X
 // What the hint machinery asks a control before it shows its hint (CM_HINTSHOW's LParam).
 struct THintInfo {
     TControl* HintControl = nullptr;
-    TPoint HintPos;          // screen position of the hint window's top-left
+    TPoint HintPos; // screen position of the hint window's top-left
     int HintMaxWidth = 0;
     TColor HintColor = clInfoBk;
-    TRect CursorRect;        // the hint goes when the mouse leaves this (client coordinates)
-    TPoint CursorPos;        // mouse in client coordinates
+    TRect CursorRect; // the hint goes when the mouse leaves this (client coordinates)
+    TPoint CursorPos; // mouse in client coordinates
     int ReshowTimeout = 0;
     int HideTimeout = 0;
     AnsiString HintStr;
@@ -374,9 +409,11 @@ public:
     ~TCustomControl() override;
     // Valid for drawing while Paint runs; it keeps its font, pen and brush between paints.
     TCanvas* Canvas() const { return canvas_.get(); }
+
 protected:
     virtual void Paint() {}
     void PaintMessage(TMessage& Message) override;
+
 private:
     std::unique_ptr<TCanvas> canvas_;
 };
@@ -386,9 +423,11 @@ public:
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
     TCanvas* Canvas() const { return canvas_.get(); }
+
 protected:
     virtual void Paint() {}
     void PaintMessage(TMessage& Message) override;
+
 private:
     std::unique_ptr<TCanvas> canvas_;
 };

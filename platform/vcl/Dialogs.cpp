@@ -27,8 +27,8 @@ Dialogs::TDialogAnswerer& Answerer() {
     return answerer;
 }
 
-constexpr TMsgDlgBtn kButtonOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
-                                      mbAll, mbNoToAll, mbYesToAll, mbHelp};
+constexpr TMsgDlgBtn kButtonOrder[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
+                                       mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
 
 TModalResult ButtonResult(TMsgDlgBtn b) {
     switch (b) {
@@ -62,9 +62,8 @@ AnsiString TypeCaption(TMsgDlgType type) {
 // The type's symbol from the desktop's style.
 class TMessageIcon : public TGraphicControl {
 public:
-    TMessageIcon(TComponent* owner, TMsgDlgType type) : TGraphicControl(owner), type_(type) {
-        SetBounds(0, 0, 32, 32);
-    }
+    TMessageIcon(TComponent* owner, TMsgDlgType type) : TGraphicControl(owner), type_(type) { SetBounds(0, 0, 32, 32); }
+
 protected:
     void Paint() override {
         QPainter* painter = Canvas()->Private()->Painter();
@@ -76,6 +75,7 @@ protected:
         const QIcon icon = QApplication::style()->standardIcon(sp);
         icon.paint(painter, QRect(0, 0, Width(), Height()));
     }
+
 private:
     TMsgDlgType type_;
 };
@@ -123,6 +123,7 @@ public:
         }
         throw EComponentError("Der Dialog hat keinen Schalter \"" + caption + "\"");
     }
+
 private:
     TCustomForm* form_;
 };
@@ -162,6 +163,7 @@ public:
     AnsiString directory;
     TColor color = clBlack;
     bool colorSet = false;
+
 private:
     AnsiString caption_;
     std::vector<AnsiString> buttons_;
@@ -242,13 +244,16 @@ TForm* Dialogs::CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType, 
         if (Buttons.Contains(b)) shown.push_back(b);
     }
     if (shown.empty()) shown.push_back(mbOK);
-    const int buttonsWidth = static_cast<int>(shown.size()) * buttonWidth + (static_cast<int>(shown.size()) - 1) * spacing;
+    const int buttonsWidth =
+        static_cast<int>(shown.size()) * buttonWidth + (static_cast<int>(shown.size()) - 1) * spacing;
     const int clientWidth = std::max(label->Left() + label->Width() + margin, buttonsWidth + 2 * margin);
     const int top = std::max(label->Top() + label->Height(), margin + iconHeight) + 12;
     int x = (clientWidth - buttonsWidth) / 2;
     // Return answers with OK, else Yes, else Retry; Escape with Cancel, else No, else OK.
-    const TMsgDlgBtn defaultButton = Buttons.Contains(mbOK) ? mbOK : Buttons.Contains(mbYes) ? mbYes
-                                   : Buttons.Contains(mbRetry) ? mbRetry : shown.front();
+    const TMsgDlgBtn defaultButton = Buttons.Contains(mbOK)      ? mbOK
+                                     : Buttons.Contains(mbYes)   ? mbYes
+                                     : Buttons.Contains(mbRetry) ? mbRetry
+                                                                 : shown.front();
     TMsgDlgBtn cancel = Buttons.Contains(mbCancel) ? mbCancel : Buttons.Contains(mbNo) ? mbNo : mbOK;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         auto* b = new TButton(form);
@@ -257,11 +262,17 @@ TForm* Dialogs::CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType, 
         b->ModalResult = ButtonResult(shown[i]);
         b->Default = shown[i] == defaultButton;
         b->Cancel = shown[i] == cancel;
-        b->SetName(AnsiString(shown[i] == mbYes ? "Yes" : shown[i] == mbNo ? "No" : shown[i] == mbOK ? "OK"
-                              : shown[i] == mbCancel ? "Cancel" : shown[i] == mbAbort ? "Abort"
-                              : shown[i] == mbRetry ? "Retry" : shown[i] == mbIgnore ? "Ignore"
-                              : shown[i] == mbAll ? "All" : shown[i] == mbNoToAll ? "NoToAll"
-                              : shown[i] == mbYesToAll ? "YesToAll" : "Help"));
+        b->SetName(AnsiString(shown[i] == mbYes        ? "Yes"
+                              : shown[i] == mbNo       ? "No"
+                              : shown[i] == mbOK       ? "OK"
+                              : shown[i] == mbCancel   ? "Cancel"
+                              : shown[i] == mbAbort    ? "Abort"
+                              : shown[i] == mbRetry    ? "Retry"
+                              : shown[i] == mbIgnore   ? "Ignore"
+                              : shown[i] == mbAll      ? "All"
+                              : shown[i] == mbNoToAll  ? "NoToAll"
+                              : shown[i] == mbYesToAll ? "YesToAll"
+                                                       : "Help"));
         b->SetBounds(x, top, buttonWidth, buttonHeight);
         x += buttonWidth + spacing;
         if (shown[i] == defaultButton) form->SetActiveControl(b);
@@ -415,9 +426,10 @@ bool TOpenDialog::Execute() {
         // Opened from a dialog, it stands above that dialog.
         QFileDialog dialog(Vcl::Detail::DialogParentWidget(), QString::fromStdString(caption));
         dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(Saving() ? QFileDialog::AnyFile
+        dialog.setFileMode(Saving()                               ? QFileDialog::AnyFile
                            : Options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                           : Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+                           : Options.Contains(ofFileMustExist)    ? QFileDialog::ExistingFile
+                                                                  : QFileDialog::AnyFile);
         QStringList filters;
         for (const auto& f : Dialogs::QtNameFilters(Filter)) filters << QString::fromStdString(f);
         if (!filters.isEmpty()) {

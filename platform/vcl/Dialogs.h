@@ -70,10 +70,28 @@ AnsiString ButtonCaption(TMsgDlgBtn Button);
 
 // ---- common dialogs --------------------------------------------------------------------------------------------
 enum TOpenOption {
-    ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
-    ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
-    ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks,
-    ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
+    ofReadOnly,
+    ofOverwritePrompt,
+    ofHideReadOnly,
+    ofNoChangeDir,
+    ofShowHelp,
+    ofNoValidate,
+    ofAllowMultiSelect,
+    ofExtensionDifferent,
+    ofPathMustExist,
+    ofFileMustExist,
+    ofCreatePrompt,
+    ofShareAware,
+    ofNoReadOnlyReturn,
+    ofNoTestFileCreate,
+    ofNoNetworkButton,
+    ofNoLongNames,
+    ofOldStyleDialog,
+    ofNoDereferenceLinks,
+    ofEnableIncludeNotify,
+    ofEnableSizing,
+    ofDontAddToRecent,
+    ofForceShowHidden
 };
 using TOpenOptions = TEnumSet<TOpenOption>;
 
@@ -95,8 +113,10 @@ public:
     AnsiString Title;
     TOpenOptions Options{ofHideReadOnly, ofEnableSizing};
     TStrings* Files() const { return files_.get(); }
+
 protected:
     virtual bool Saving() const { return false; }
+
 private:
     std::unique_ptr<TStringList> files_;
 };
@@ -104,6 +124,7 @@ private:
 class TSaveDialog : public TOpenDialog {
 public:
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+
 protected:
     bool Saving() const override { return true; }
 };
@@ -123,6 +144,7 @@ public:
     // dialog starts with these colours and, after OK, writes the custom colours back.
     TStrings* CustomColors() const { return customColors_.get(); }
     void SetCustomColors(TStrings* Value) { customColors_->Assign(Value); }
+
 private:
     std::unique_ptr<TStringList> customColors_;
 };

@@ -27,12 +27,12 @@ struct DragState {
     TControl* source = nullptr;
     TDragObject* object = nullptr;
     bool ownObject = false;
-    bool started = false;       // the mouse has moved far enough
+    bool started = false; // the mouse has moved far enough
     int threshold = 0;
     QPoint start;
     TControl* target = nullptr;
     bool accepted = false;
-    TPoint targetPos;           // the pointer in the target's client coordinates
+    TPoint targetPos; // the pointer in the target's client coordinates
     bool cursorSet = false;
 };
 
@@ -142,8 +142,7 @@ bool DragMouse(QEvent::Type type, Qt::MouseButton button, const QPoint& global) 
         if (s.started) DragTo(global);
         DragDone(true);
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -161,8 +160,9 @@ void DragMessage(TControl* control, TMessage& message) {
     case dmDragMove: {
         if (!rec) return;
         bool accept = true;
-        const auto state = message.WParam == dmDragEnter ? dsDragEnter
-                           : message.WParam == dmDragLeave ? dsDragLeave : dsDragMove;
+        const auto state = message.WParam == dmDragEnter   ? dsDragEnter
+                           : message.WParam == dmDragLeave ? dsDragLeave
+                                                           : dsDragMove;
         ControlDragAccess::DragOver(control, SourceOf(rec->Source), rec->Pos.X, rec->Pos.Y, state, accept);
         message.Result = accept ? 1 : 0;
         break;
@@ -170,8 +170,7 @@ void DragMessage(TControl* control, TMessage& message) {
     case dmDragDrop:
         if (rec) ControlDragAccess::DragDrop(control, SourceOf(rec->Source), rec->Pos.X, rec->Pos.Y);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

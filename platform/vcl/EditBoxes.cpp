@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextOption>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTextOption>
 
 #include <climits>
 #include <cmath>
@@ -53,7 +53,7 @@ struct TEditHostPrivate : QObject {
     TEditHost* host;
     int kind;
     QWidget* editor = nullptr;
-    QLineEdit* dateText = nullptr;   // the date editor's text, where its clicks land
+    QLineEdit* dateText = nullptr; // the date editor's text, where its clicks land
     bool passing = false;
 
     TEditHostPrivate(TEditHost* h, int k) : host(h), kind(k) {}
@@ -109,7 +109,8 @@ struct TEditHostPrivate : QObject {
 };
 
 // ---- TEditHost --------------------------------------------------------------------------------------------
-TEditHost::TEditHost(TComponent* AOwner, int Kind) : TWinControl(AOwner), d_(std::make_unique<TEditHostPrivate>(this, Kind)) {
+TEditHost::TEditHost(TComponent* AOwner, int Kind)
+    : TWinControl(AOwner), d_(std::make_unique<TEditHostPrivate>(this, Kind)) {
     QWidget* window = Vcl::Detail::HandleWidget(this);
     QWidget* editor = nullptr;
     switch (Kind) {
@@ -307,11 +308,26 @@ void TEditHost::DefaultChar(unsigned Char) {
         if (auto* m = d_->Memo()) m->insertPlainText("\t");
         return;
     case 27: return;
-    case 1: key = Qt::Key_A; mods = Qt::ControlModifier; break;
-    case 3: key = Qt::Key_C; mods = Qt::ControlModifier; break;
-    case 22: key = Qt::Key_V; mods = Qt::ControlModifier; break;
-    case 24: key = Qt::Key_X; mods = Qt::ControlModifier; break;
-    case 26: key = Qt::Key_Z; mods = Qt::ControlModifier; break;
+    case 1:
+        key = Qt::Key_A;
+        mods = Qt::ControlModifier;
+        break;
+    case 3:
+        key = Qt::Key_C;
+        mods = Qt::ControlModifier;
+        break;
+    case 22:
+        key = Qt::Key_V;
+        mods = Qt::ControlModifier;
+        break;
+    case 24:
+        key = Qt::Key_X;
+        mods = Qt::ControlModifier;
+        break;
+    case 26:
+        key = Qt::Key_Z;
+        mods = Qt::ControlModifier;
+        break;
     default: {
         if (Char < 32) return;
         const char32_t c = Char;
@@ -471,7 +487,8 @@ void TDateTimePicker::ShowValue() {
     QDateTimeEdit* e = d_->DateEdit();
     const QSignalBlocker block(e);
     const qint64 ms = std::llround(time_ * 86400000.0);
-    e->setDateTime(QDateTime(DayZero.addDays(static_cast<qint64>(day_)), QTime(0, 0).addMSecs(static_cast<int>(ms)), Qt::UTC));
+    e->setDateTime(
+        QDateTime(DayZero.addDays(static_cast<qint64>(day_)), QTime(0, 0).addMSecs(static_cast<int>(ms)), Qt::UTC));
 }
 
 TDateTime TDateTimePicker::Date() const { return day_; }

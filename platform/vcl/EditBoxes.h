@@ -61,9 +61,11 @@ private:
 class TLineEdit : public TEditHost {
 public:
     explicit TLineEdit(TComponent* AOwner);
+
 protected:
     void TextChanged() override;
     void EditorTextChanged() override;
+
 private:
     bool syncing_ = false;
 };
@@ -78,9 +80,11 @@ public:
     // Lines break at any character, not only between words: one long word costs no more to lay out
     // than a text of many.
     void SetWrapAnywhere(bool Value);
+
 protected:
     void TextChanged() override;
     void EditorTextChanged() override;
+
 private:
     void PushLines();
     std::unique_ptr<TStringList> lines_;
@@ -100,6 +104,7 @@ public:
     void SetMinValue(int Value);
     void SetMaxValue(int Value);
     int Increment = 1;
+
 private:
     void ApplyRange();
     int min_ = 0, max_ = 0;
@@ -138,8 +143,10 @@ public:
     void SetDateTime(TDateTime Value);
     TMonthCalColors* CalColors() const { return calColors_.get(); }
     void SetCalColors(TMonthCalColors* Value);
+
 protected:
     void EditorTextChanged() override;
+
 private:
     void ApplyCalColors();
     void ShowValue();

@@ -37,12 +37,30 @@ void TCustomPanel::Changed() {
     Invalidate();
 }
 
-void TCustomPanel::SetBevelInner(TBevelCut Value) { bevelInner_ = Value; Changed(); }
-void TCustomPanel::SetBevelOuter(TBevelCut Value) { bevelOuter_ = Value; Changed(); }
-void TCustomPanel::SetBevelWidth(int Value) { bevelWidth_ = std::max(1, Value); Changed(); }
-void TCustomPanel::SetBorderWidth(int Value) { borderWidth_ = std::max(0, Value); Changed(); }
-void TCustomPanel::SetBorderSingle(bool Value) { borderSingle_ = Value; Changed(); }
-void TCustomPanel::SetAlignment(TAlignment Value) { alignment_ = Value; Invalidate(); }
+void TCustomPanel::SetBevelInner(TBevelCut Value) {
+    bevelInner_ = Value;
+    Changed();
+}
+void TCustomPanel::SetBevelOuter(TBevelCut Value) {
+    bevelOuter_ = Value;
+    Changed();
+}
+void TCustomPanel::SetBevelWidth(int Value) {
+    bevelWidth_ = std::max(1, Value);
+    Changed();
+}
+void TCustomPanel::SetBorderWidth(int Value) {
+    borderWidth_ = std::max(0, Value);
+    Changed();
+}
+void TCustomPanel::SetBorderSingle(bool Value) {
+    borderSingle_ = Value;
+    Changed();
+}
+void TCustomPanel::SetAlignment(TAlignment Value) {
+    alignment_ = Value;
+    Invalidate();
+}
 
 void TCustomPanel::TextChanged() { Invalidate(); }
 
@@ -93,9 +111,18 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make
 
 TImage::~TImage() { picture_->OnChange = nullptr; }
 
-void TImage::SetStretch(bool Value) { stretch_ = Value; Invalidate(); }
-void TImage::SetCenter(bool Value) { center_ = Value; Invalidate(); }
-void TImage::SetProportional(bool Value) { proportional_ = Value; Invalidate(); }
+void TImage::SetStretch(bool Value) {
+    stretch_ = Value;
+    Invalidate();
+}
+void TImage::SetCenter(bool Value) {
+    center_ = Value;
+    Invalidate();
+}
+void TImage::SetProportional(bool Value) {
+    proportional_ = Value;
+    Invalidate();
+}
 
 void TImage::SetTransparent(bool Value) {
     transparent_ = Value;
@@ -144,7 +171,8 @@ void TImage::Paint() {
     Canvas()->StretchDraw(DestRect(), g);
 }
 
-// ---- TTimer ----------------------------------------------------------------------------------------------------------
+// ---- TTimer
+// ----------------------------------------------------------------------------------------------------------
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
     Vcl::Detail::EnsureQtApp();
     timer_ = std::make_unique<QTimer>();

@@ -30,10 +30,12 @@ public:
     void SetBorderSingle(bool Value);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment Value);
+
 protected:
     void Paint() override;
     void AdjustClientRect(TRect& Rect) override;
     void TextChanged() override;
+
 private:
     void Changed();
     TBevelCut bevelInner_ = bvNone;
@@ -70,8 +72,10 @@ public:
     void SetAutoSize(bool Value);
     // Where the picture is drawn, in client coordinates.
     TRect DestRect() const;
+
 protected:
     void Paint() override;
+
 private:
     void PictureChanged();
     std::unique_ptr<TPicture> picture_;
@@ -93,8 +97,10 @@ public:
     unsigned Interval() const { return interval_; }
     void SetInterval(unsigned Value);
     TNotifyEvent OnTimer;
+
 protected:
     virtual void Timer();
+
 private:
     void UpdateTimer();
     std::unique_ptr<QTimer> timer_;

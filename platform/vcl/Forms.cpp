@@ -22,10 +22,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "Dialogs.h"     // above the forms: Application->MessageBox shows the platform's message dialog
+#include "Dialogs.h" // above the forms: Application->MessageBox shows the platform's message dialog
 #include "GraphicsQt.h"
 #include "ProgramName.h"
-#include "StdCtrls.h"     // above the forms: Return and Escape press the form's default and cancel TButton
+#include "StdCtrls.h" // above the forms: Return and Escape press the form's default and cancel TButton
 #include "VclPrivate.h"
 
 TApplication* Application = new TApplication(nullptr);
@@ -53,8 +53,8 @@ struct HintState {
     QTimer* hideTimer = nullptr;
     TControl* control = nullptr;
     bool shown = false;
-    TRect cursorRect;   // the shown hint's area of its control
-    TPoint mousePos;    // screen position of the last mouse move over a control
+    TRect cursorRect; // the shown hint's area of its control
+    TPoint mousePos;  // screen position of the last mouse move over a control
     bool mouseKnown = false;
 };
 
@@ -80,11 +80,14 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationFontChange) {
-            QMetaObject::invokeMethod(this, [] {
-                Vcl::Detail::Guarded(Application, [] {
-                    for (int i = 0; i < Screen->FormCount(); ++i) NotifySysFontChanged(Screen->Forms(i));
-                });
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    Vcl::Detail::Guarded(Application, [] {
+                        for (int i = 0; i < Screen->FormCount(); ++i) NotifySysFontChanged(Screen->Forms(i));
+                    });
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -138,7 +141,8 @@ bool EnsureQtApp() {
         Classes::SetMainThread();
         QObject* app = QCoreApplication::instance();
         Classes::SetWakeMainThread([app] {
-            QMetaObject::invokeMethod(app, [] { Classes::CheckSynchronize(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [] { Classes::CheckSynchronize(); }, Qt::QueuedConnection);
         });
         // A queued call's failure, or a thread's end's, reaches the exception hook as a handler's does.
         Classes::SetUnhandledFailureHandler([] { HandleCurrentException(Application); });
@@ -217,9 +221,8 @@ void MouseControlChanged(TControl* control) {
         QObject::connect(h.showTimer, &QTimer::timeout, [] {
             // Where the last mouse move went: the pointer itself is not known on every platform.
             auto& state = Hints();
-            Guarded(Application, [&] {
-                Application->ActivateHint(state.mouseKnown ? state.mousePos : Forms::GetCursorPos());
-            });
+            Guarded(Application,
+                    [&] { Application->ActivateHint(state.mouseKnown ? state.mousePos : Forms::GetCursorPos()); });
         });
     }
     h.showTimer->start(h.shown ? Application->HintShortPause : Application->HintPause);
@@ -265,7 +268,9 @@ std::vector<TCustomForm*>& ModalLoops() {
 } // namespace
 
 TCustomForm::TCustomForm(TComponent* AOwner)
-    : TWinControl(AOwner), canvas_(std::make_unique<TCanvas>()), brush_(std::make_unique<TBrush>()),
+    : TWinControl(AOwner),
+      canvas_(std::make_unique<TCanvas>()),
+      brush_(std::make_unique<TBrush>()),
       constraints_(std::make_unique<TSizeConstraints>()) {
     constraints_->OnChange = [this](TObject*) { SetBounds(Left(), Top(), Width(), Height()); };
     ControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
@@ -473,7 +478,7 @@ void TCustomForm::WindowGeometryChanged() {
     QWidget* w = Widget(this);
     const TRect f = FrameExtents();
     if (w->isVisible() && !OffscreenPlatform() && borderStyle_ != bsNone && w->frameGeometry() == w->geometry())
-        return;   // not framed by the window manager yet: the rectangle the program set still holds
+        return; // not framed by the window manager yet: the rectangle the program set still holds
     // Only the window manager's answer to the program's own placement is corrected. What comes later
     // is the user's dragging of the frame: asked back, the window and what Qt believes of it part,
     // and its contents keep the old size.
@@ -705,9 +710,7 @@ void TCustomForm::Deactivate() {
     if (OnDeactivate) OnDeactivate(this);
 }
 
-void TCustomForm::TextChanged() {
-    Widget(this)->setWindowTitle(QString::fromStdString(Caption()));
-}
+void TCustomForm::TextChanged() { Widget(this)->setWindowTitle(QString::fromStdString(Caption())); }
 
 void TCustomForm::Paint() {
     if (OnPaint) OnPaint(this);
@@ -757,22 +760,14 @@ void TCustomForm::DialogKey(TMessage& Message) {
 
 void TCustomForm::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_CLOSE:
-        Close();
-        return;
-    case CM_RELEASE:
-        delete this;
-        return;
+    case WM_CLOSE: Close(); return;
+    case CM_RELEASE: delete this; return;
     case WM_ACTIVATE:
         if (Message.WParam == WA_INACTIVE) Deactivate();
         else Activate();
         return;
-    case CM_DIALOGKEY:
-        DialogKey(Message);
-        return;
-    default:
-        TWinControl::WndProc(Message);
-        return;
+    case CM_DIALOGKEY: DialogKey(Message); return;
+    default: TWinControl::WndProc(Message); return;
     }
 }
 

@@ -13,8 +13,14 @@ using TBorderStyle = TFormBorderStyle;
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TEnumSet<TBorderIcon>;
 enum TPosition {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-    poMainFormCenter, poOwnerFormCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -36,6 +42,7 @@ public:
     void SetMaxWidth(int Value) { Set(maxWidth_, Value); }
     void SetMaxHeight(int Value) { Set(maxHeight_, Value); }
     TNotifyEvent OnChange;
+
 private:
     void Set(int& field, int Value) {
         if (field == Value) return;
@@ -185,6 +192,7 @@ public:
     virtual TRect CalcHintRect(int MaxWidth, const AnsiString& Hint, void* Data);
     void ReleaseHandle();
     bool Active() const;
+
 protected:
     void UpdateWindowBounds() override;
     void Paint() override;
@@ -311,6 +319,7 @@ public:
     TPoint CursorPos() const;
     // The installed font families, sorted.
     TStrings* Fonts();
+
 private:
     friend class TCustomForm;
     std::vector<TCustomForm*> forms_;

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "GraphicsQt.h"  // this unit's Qt side, declared over this unit's classes
+#include "GraphicsQt.h" // this unit's Qt side, declared over this unit's classes
 #include "VclPrivate.h"
 
 // ---- helpers ------------------------------------------------------------------------------------------
@@ -24,7 +24,7 @@ int MulDiv(int Number, int Numerator, int Denominator) {
     const long long p = static_cast<long long>(Number) * Numerator;
     const long long half = std::llabs(static_cast<long long>(Denominator)) / 2;
     long long q = ((p < 0) != (Denominator < 0)) ? (p - (p < 0 ? half : -half)) / Denominator
-                                                  : (p + (p < 0 ? -half : half)) / Denominator;
+                                                 : (p + (p < 0 ? -half : half)) / Denominator;
     return static_cast<int>(q);
 }
 
@@ -119,18 +119,21 @@ bool PenDraws(const TPen& p) { return p.Style() != psClear && p.Mode() != pmNop;
 // Restores what a drawing call changed on a painter that may belong to someone else.
 class PainterState {
 public:
-    explicit PainterState(QPainter* p) : p_(p) { p_->save(); p_->setRenderHint(QPainter::Antialiasing, false); }
+    explicit PainterState(QPainter* p) : p_(p) {
+        p_->save();
+        p_->setRenderHint(QPainter::Antialiasing, false);
+    }
     ~PainterState() { p_->restore(); }
     PainterState(const PainterState&) = delete;
     PainterState& operator=(const PainterState&) = delete;
+
 private:
     QPainter* p_;
 };
 
 // Dash patterns of one-pixel pens, in pixels on and off, as the window system steps them.
 const std::vector<int>& DashPattern(TPenStyle style) {
-    static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
-        dashDotDot{9, 3, 3, 3, 3, 3};
+    static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style) {
     case psDash: return dash;
     case psDot: return dot;
@@ -142,7 +145,7 @@ const std::vector<int>& DashPattern(TPenStyle style) {
 
 bool IsRasterFamily(const AnsiString& name) {
     static const char* const raster[] = {"MS Sans Serif", "MS Serif", "System", "Small Fonts", "Courier",
-                                         "Terminal", "Fixedsys", "Modern", "Roman", "Script"};
+                                         "Terminal",      "Fixedsys", "Modern", "Roman",       "Script"};
     for (const char* r : raster)
         if (strcasecmp(r, name.c_str()) == 0) return true;
     return false;
@@ -172,7 +175,7 @@ QFont ToQFont(const TFont& font) {
         f.setStyleHint(QFont::TypeWriter);
     }
     int h = font.Height();
-    if (h == 0) h = -11;   // the window system's choice for "any size": 8 points
+    if (h == 0) h = -11; // the window system's choice for "any size": 8 points
     if (h < 0) {
         f.setPixelSize(-h);
     } else {
@@ -212,7 +215,7 @@ QPainter* TCanvasPrivate::Painter() {
     if (external) return external;
     if (!image || image->isNull()) return nullptr;
     if (!own) {
-        image->bits();   // own the pixels before drawing into them
+        image->bits(); // own the pixels before drawing into them
         own = std::make_unique<QPainter>(image);
         if (clipped) own->setClipRegion(clip);
     }
@@ -258,8 +261,13 @@ TFont::TFont() = default;
 
 void TFont::Assign(TPersistent* Source) {
     if (auto* f = dynamic_cast<TFont*>(Source)) {
-        name_ = f->name_; height_ = f->height_; style_ = f->style_; color_ = f->color_;
-        charset_ = f->charset_; pitch_ = f->pitch_; orientation_ = f->orientation_;
+        name_ = f->name_;
+        height_ = f->height_;
+        style_ = f->style_;
+        color_ = f->color_;
+        charset_ = f->charset_;
+        pitch_ = f->pitch_;
+        orientation_ = f->orientation_;
         Changed();
         return;
     }
@@ -320,7 +328,10 @@ AnsiString TFont::ResolvedName() const {
 
 void TPen::Assign(TPersistent* Source) {
     if (auto* p = dynamic_cast<TPen*>(Source)) {
-        color_ = p->color_; width_ = p->width_; style_ = p->style_; mode_ = p->mode_;
+        color_ = p->color_;
+        width_ = p->width_;
+        style_ = p->style_;
+        mode_ = p->mode_;
         Changed();
         return;
     }
@@ -353,7 +364,8 @@ void TPen::SetMode(TPenMode Value) {
 
 void TBrush::Assign(TPersistent* Source) {
     if (auto* b = dynamic_cast<TBrush*>(Source)) {
-        color_ = b->color_; style_ = b->style_;
+        color_ = b->color_;
+        style_ = b->style_;
         Changed();
         return;
     }
@@ -376,7 +388,9 @@ void TBrush::SetStyle(TBrushStyle Value) {
 
 // ---- canvas ---------------------------------------------------------------------------------------------
 TCanvas::TCanvas()
-    : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()),
+    : font_(std::make_unique<TFont>()),
+      pen_(std::make_unique<TPen>()),
+      brush_(std::make_unique<TBrush>()),
       d_(std::make_unique<TCanvasPrivate>()) {}
 
 TCanvas::~TCanvas() { d_->Release(); }
@@ -438,8 +452,14 @@ void TCanvas::DrawLineRun(TPoint From, TPoint To) {
             left = pattern[seg];
         }
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
     p->setPen(QPen(PenColor(*pen_), 1));
     p->drawPoints(on);
@@ -581,11 +601,15 @@ void TCanvas::DrawFocusRect(const TRect& R) {
     QPolygon dots;
     const int l = R.Left, t = R.Top, r = R.Right - 1, b = R.Bottom - 1;
     int n = 0;
-    auto dot = [&](int x, int y) { if (n++ % 2 == 0) dots << QPoint(x, y); };
+    auto dot = [&](int x, int y) {
+        if (n++ % 2 == 0) dots << QPoint(x, y);
+    };
     for (int x = l; x <= r; ++x) dot(x, t);
     for (int y = t + 1; y <= b; ++y) dot(r, y);
-    if (b > t) for (int x = r - 1; x >= l; --x) dot(x, b);
-    if (r > l) for (int y = b - 1; y > t; --y) dot(l, y);
+    if (b > t)
+        for (int x = r - 1; x >= l; --x) dot(x, b);
+    if (r > l)
+        for (int y = b - 1; y > t; --y) dot(l, y);
     PainterState state(p);
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p->setPen(QPen(Qt::white, 1));
@@ -663,7 +687,7 @@ namespace {
 // Text laid out for the text box: the visible characters, the ones to underline, and its lines.
 struct TextLine {
     std::string text;
-    std::vector<std::size_t> marks;   // byte offsets of underlined characters
+    std::vector<std::size_t> marks; // byte offsets of underlined characters
     int width = 0;
 };
 
@@ -692,7 +716,10 @@ public:
     // Segments of a line between tabs, each with its x offset.
     std::vector<std::pair<int, std::string>> Segments(const std::string& s) const {
         std::vector<std::pair<int, std::string>> out;
-        if (!tab_) { out.emplace_back(0, s); return out; }
+        if (!tab_) {
+            out.emplace_back(0, s);
+            return out;
+        }
         int x = 0;
         std::size_t start = 0;
         for (;;) {
@@ -712,13 +739,17 @@ public:
         std::vector<std::size_t> marks;
         for (std::size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] == '&' && !(flags_ & DT_NOPREFIX)) {
-                if (i + 1 < raw.size() && raw[i + 1] == '&') { text += '&'; ++i; continue; }
+                if (i + 1 < raw.size() && raw[i + 1] == '&') {
+                    text += '&';
+                    ++i;
+                    continue;
+                }
                 if (i + 1 < raw.size()) marks.push_back(text.size());
                 continue;
             }
             text += raw[i];
         }
-        std::vector<std::pair<std::size_t, std::size_t>> ranges;   // [begin, end) in text
+        std::vector<std::pair<std::size_t, std::size_t>> ranges; // [begin, end) in text
         if (flags_ & DT_SINGLELINE) {
             ranges.emplace_back(0, text.size());
         } else {
@@ -738,9 +769,9 @@ public:
             TextLine line;
             line.text = text.substr(b, e - b);
             if (flags_ & DT_SINGLELINE) {
-                line.text.erase(std::remove_if(line.text.begin(), line.text.end(),
-                                               [](char c) { return c == '\r' || c == '\n'; }),
-                                line.text.end());
+                line.text.erase(
+                    std::remove_if(line.text.begin(), line.text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                    line.text.end());
             }
             for (std::size_t m : marks)
                 if (m >= b && m < e) line.marks.push_back(m - b);
@@ -880,7 +911,8 @@ TRect TCanvas::ClipRect() const {
 
 void TCanvas::IntersectClipRect(const TRect& R) {
     if (d_->external) {
-        d_->external->setClipRect(GraphicsQt::ToQRect(R), d_->external->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        d_->external->setClipRect(GraphicsQt::ToQRect(R),
+                                  d_->external->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         return;
     }
     if (!d_->image) return;
@@ -893,8 +925,9 @@ void TCanvas::IntersectClipRect(const TRect& R) {
 void TCanvas::ExcludeClipRect(const TRect& R) {
     if (d_->external) {
         QPainter* p = d_->external;
-        const QRegion base = p->hasClipping() ? p->clipRegion() : QRegion(ClipRect().Left, ClipRect().Top,
-                                                                          ClipRect().Width(), ClipRect().Height());
+        const QRegion base = p->hasClipping()
+                                 ? p->clipRegion()
+                                 : QRegion(ClipRect().Left, ClipRect().Top, ClipRect().Width(), ClipRect().Height());
         p->setClipRegion(base.subtracted(QRegion(GraphicsQt::ToQRect(R))));
         return;
     }
@@ -931,7 +964,7 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
     if (!p || !Canvas) return;
     QImage* src = Canvas->d_->Pixels();
     if (!src) return;
-    const QImage part = src->copy(GraphicsQt::ToQRect(Source));   // a deep copy, even of our own pixels
+    const QImage part = src->copy(GraphicsQt::ToQRect(Source)); // a deep copy, even of our own pixels
     Changing();
     PainterState state(p);
     if (copyMode_ == cmBlackness || copyMode_ == cmWhiteness) {
@@ -1012,7 +1045,7 @@ QImage ReadImage(TStream* Stream, QByteArray* format = nullptr) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    const QByteArray kind = reader.format().toLower();   // known only before the read
+    const QByteArray kind = reader.format().toLower(); // known only before the read
     QImage img = reader.read();
     if (img.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
     if (format) *format = kind;
@@ -1196,7 +1229,10 @@ void TPicture::Adopt(TGraphic* Graphic) {
 }
 
 void TPicture::SetGraphic(TGraphic* Value) {
-    if (!Value) { Adopt(nullptr); return; }
+    if (!Value) {
+        Adopt(nullptr);
+        return;
+    }
     if (Value == graphic_.get()) return;
     std::unique_ptr<TGraphic> copy(Value->NewEmpty());
     copy->Assign(Value);
@@ -1221,7 +1257,7 @@ void TPicture::LoadFromFile(const AnsiString& FileName) {
 void TPicture::LoadFromStream(TStream* Stream) {
     const std::int64_t start = Stream->Position();
     QByteArray format;
-    ReadImage(Stream, &format);   // tells the kind, or raises for bytes that are no picture
+    ReadImage(Stream, &format); // tells the kind, or raises for bytes that are no picture
     Stream->SetPosition(start);
     std::unique_ptr<TGraphic> g;
     if (format == "bmp" || format == "dib") g = std::make_unique<TBitmap>();
@@ -1238,9 +1274,18 @@ void TPicture::SaveToFile(const AnsiString& FileName) {
 }
 
 void TPicture::Assign(TPersistent* Source) {
-    if (!Source) { SetGraphic(nullptr); return; }
-    if (auto* p = dynamic_cast<TPicture*>(Source)) { SetGraphic(p->Graphic()); return; }
-    if (auto* g = dynamic_cast<TGraphic*>(Source)) { SetGraphic(g); return; }
+    if (!Source) {
+        SetGraphic(nullptr);
+        return;
+    }
+    if (auto* p = dynamic_cast<TPicture*>(Source)) {
+        SetGraphic(p->Graphic());
+        return;
+    }
+    if (auto* g = dynamic_cast<TGraphic*>(Source)) {
+        SetGraphic(g);
+        return;
+    }
     TPersistent::Assign(Source);
 }
 

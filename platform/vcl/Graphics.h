@@ -26,8 +26,10 @@ public:
     TNotifyEvent OnChange;
     // Counts the changes, so that what was made from the object can tell it is out of date.
     unsigned ChangeStamp() const { return stamp_; }
+
 protected:
     void Changed();
+
 private:
     unsigned stamp_ = 0;
 };
@@ -62,6 +64,7 @@ public:
     // The family text is actually drawn with: Name when it is installed, else the family the
     // system puts in its place.
     AnsiString ResolvedName() const;
+
 private:
     AnsiString name_ = "MS Sans Serif";
     int height_ = -11;
@@ -74,8 +77,22 @@ private:
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode {
-    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen,
-    pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
 };
 
 class TPen : public TGraphicsObject {
@@ -89,6 +106,7 @@ public:
     void SetStyle(TPenStyle Value);
     TPenMode Mode() const { return mode_; }
     void SetMode(TPenMode Value);
+
 private:
     TColor color_ = clBlack;
     int width_ = 1;
@@ -106,17 +124,18 @@ public:
     void SetColor(TColor Value);
     TBrushStyle Style() const { return style_; }
     void SetStyle(TBrushStyle Value);
+
 private:
     TColor color_ = clWhite;
     TBrushStyle style_ = bsSolid;
 };
 
 // ---- text drawing flags ------------------------------------------------------------------------------
-constexpr unsigned DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
-    DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_TABSTOP = 0x80,
-    DT_NOCLIP = 0x100, DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
-    DT_PATH_ELLIPSIS = 0x4000, DT_END_ELLIPSIS = 0x8000, DT_MODIFYSTRING = 0x10000,
-    DT_WORD_ELLIPSIS = 0x40000, DT_HIDEPREFIX = 0x100000;
+constexpr unsigned DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
+                   DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_TABSTOP = 0x80,
+                   DT_NOCLIP = 0x100, DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
+                   DT_PATH_ELLIPSIS = 0x4000, DT_END_ELLIPSIS = 0x8000, DT_MODIFYSTRING = 0x10000,
+                   DT_WORD_ELLIPSIS = 0x40000, DT_HIDEPREFIX = 0x100000;
 
 // What the window system reports about the selected font, in pixels.
 struct TTextMetric {
@@ -130,8 +149,19 @@ constexpr Byte TMPF_FIXED_PITCH = 1, TMPF_VECTOR = 2, TMPF_TRUETYPE = 4, TMPF_DE
 constexpr TColor CLR_INVALID = static_cast<TColor>(0xFFFFFFFFu);
 
 // ---- canvas ------------------------------------------------------------------------------------------
-enum TCopyMode { cmSrcCopy, cmSrcPaint, cmSrcAnd, cmSrcInvert, cmSrcErase, cmNotSrcCopy, cmNotSrcErase,
-                 cmMergePaint, cmDstInvert, cmBlackness, cmWhiteness };
+enum TCopyMode {
+    cmSrcCopy,
+    cmSrcPaint,
+    cmSrcAnd,
+    cmSrcInvert,
+    cmSrcErase,
+    cmNotSrcCopy,
+    cmNotSrcErase,
+    cmMergePaint,
+    cmDstInvert,
+    cmBlackness,
+    cmWhiteness
+};
 enum TFillStyle { fsSurface, fsBorder };
 
 struct TCanvasPrivate;
@@ -210,9 +240,11 @@ public:
     TNotifyEvent OnChanging;
 
     TCanvasPrivate* Private() const { return d_.get(); }
+
 protected:
     void Changing();
     void Changed();
+
 private:
     void DrawLineRun(TPoint From, TPoint To);
     std::unique_ptr<TFont> font_;
@@ -225,7 +257,7 @@ private:
 };
 
 // ---- graphics ----------------------------------------------------------------------------------------
-struct TGraphicImage;   // the decoded pixels, kept by Qt
+struct TGraphicImage; // the decoded pixels, kept by Qt
 
 class TGraphic : public TPersistent {
 public:
@@ -256,6 +288,7 @@ public:
     TGraphicImage* Image() const { return image_.get(); }
     // Before the pixels are read or replaced: a bitmap's canvas lets go of its image here.
     virtual void ReleasePainter() {}
+
 protected:
     friend class TCanvas;
     // The image format written by SaveToStream ("BMP", "PNG" ...).
@@ -268,7 +301,9 @@ protected:
     bool modified_ = false;
 };
 
-class EInvalidGraphic : public SysUtils::Exception { using Exception::Exception; };
+class EInvalidGraphic : public SysUtils::Exception {
+    using Exception::Exception;
+};
 
 enum TTransparentMode { tmAuto, tmFixed };
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
@@ -296,11 +331,14 @@ public:
     TGraphic* NewEmpty() const override { return new TBitmap; }
     void Dormant() { ReleasePainter(); }
     void FreeImage() { ReleasePainter(); }
+
 protected:
     const char* SaveFormat() const override { return "BMP"; }
     void Draw(TCanvas* ACanvas, const TRect& Dest) override;
+
 public:
     void ReleasePainter() override;
+
 private:
     std::unique_ptr<TCanvas> canvas_;
     TColor transparentColor_ = clDefault;
@@ -313,24 +351,28 @@ class TIcon : public TGraphic {
 public:
     TIcon();
     TGraphic* NewEmpty() const override { return new TIcon; }
+
 protected:
     const char* SaveFormat() const override { return "ICO"; }
 };
 class TPngImage : public TGraphic {
 public:
     TGraphic* NewEmpty() const override { return new TPngImage; }
+
 protected:
     const char* SaveFormat() const override { return "PNG"; }
 };
 class TJPEGImage : public TGraphic {
 public:
     TGraphic* NewEmpty() const override { return new TJPEGImage; }
+
 protected:
     const char* SaveFormat() const override { return "JPEG"; }
 };
 class TGIFImage : public TGraphic {
 public:
     TGraphic* NewEmpty() const override { return new TGIFImage; }
+
 protected:
     const char* SaveFormat() const override { return "GIF"; }
 };
@@ -355,6 +397,7 @@ public:
     void Assign(TPersistent* Source) override;
 
     TNotifyEvent OnChange;
+
 private:
     void Adopt(TGraphic* Graphic);
     void Changed(TObject* Sender);

@@ -215,7 +215,8 @@ bool THandleWidget::TranslateMouse(QEvent* e) {
     // While the control is moved or sized the mouse belongs to that, not to the control.
     if (SizeMoveActive(control_)) {
         if (e->type() == QEvent::MouseMove) SizeMoveTo(control_, global);
-        else if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) EndSizeMove(control_, global);
+        else if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton)
+            EndSizeMove(control_, global);
         return true;
     }
     // The control's hit test decides whether a press or a move is its client's or its frame's.
@@ -253,16 +254,22 @@ bool THandleWidget::TranslateMouse(QEvent* e) {
         if (!IsSizeMoveHit(hit)) msg = WM_MOUSEMOVE;
         break;
     case QEvent::MouseButtonPress:
-        msg = button == Qt::LeftButton ? WM_LBUTTONDOWN : button == Qt::RightButton ? WM_RBUTTONDOWN
-            : button == Qt::MiddleButton ? WM_MBUTTONDOWN : 0;
+        msg = button == Qt::LeftButton     ? WM_LBUTTONDOWN
+              : button == Qt::RightButton  ? WM_RBUTTONDOWN
+              : button == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                           : 0;
         break;
     case QEvent::MouseButtonDblClick:
-        msg = button == Qt::LeftButton ? WM_LBUTTONDBLCLK : button == Qt::RightButton ? WM_RBUTTONDBLCLK
-            : button == Qt::MiddleButton ? WM_MBUTTONDBLCLK : 0;
+        msg = button == Qt::LeftButton     ? WM_LBUTTONDBLCLK
+              : button == Qt::RightButton  ? WM_RBUTTONDBLCLK
+              : button == Qt::MiddleButton ? WM_MBUTTONDBLCLK
+                                           : 0;
         break;
     case QEvent::MouseButtonRelease:
-        msg = button == Qt::LeftButton ? WM_LBUTTONUP : button == Qt::RightButton ? WM_RBUTTONUP
-            : button == Qt::MiddleButton ? WM_MBUTTONUP : 0;
+        msg = button == Qt::LeftButton     ? WM_LBUTTONUP
+              : button == Qt::RightButton  ? WM_RBUTTONUP
+              : button == Qt::MiddleButton ? WM_MBUTTONUP
+                                           : 0;
         break;
     default: break;
     }
@@ -279,8 +286,10 @@ void THandleWidget::SetHitCursor(LRESULT hit) {
         return;
     if (IsSizeMoveHit(hit) && hit != HTCAPTION) {
         const bool nwse = hit == HTTOPLEFT || hit == HTBOTTOMRIGHT, nesw = hit == HTTOPRIGHT || hit == HTBOTTOMLEFT;
-        setCursor(nwse ? Qt::SizeFDiagCursor : nesw ? Qt::SizeBDiagCursor
-                  : (hit == HTLEFT || hit == HTRIGHT) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        setCursor(nwse                                ? Qt::SizeFDiagCursor
+                  : nesw                              ? Qt::SizeBDiagCursor
+                  : (hit == HTLEFT || hit == HTRIGHT) ? Qt::SizeHorCursor
+                                                      : Qt::SizeVerCursor);
         hitCursor_ = true;
     } else if (hitCursor_) {
         hitCursor_ = false;
@@ -293,8 +302,8 @@ bool THandleWidget::TranslateKey(QKeyEvent* ke, bool TabsToControl) {
     const auto mods = ke->modifiers();
     SetInputState(mods, QApplication::mouseButtons());
     // Tab moves the focus through the form; the control sees no key unless it takes tabs.
-    if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
-        !TabsToControl)
+    if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier)) && !TabsToControl)
         return false;
     if (ke->type() == QEvent::KeyPress && DragKey(ke->key())) return true;
     const Word vk = VirtualKeyFromQt(ke->key(), mods);
@@ -389,12 +398,8 @@ bool THandleWidget::event(QEvent* e) {
         e->ignore();
         Send(WM_CLOSE);
         return true;
-    case QEvent::WindowActivate:
-        Send(WM_ACTIVATE, WA_ACTIVE);
-        return true;
-    case QEvent::WindowDeactivate:
-        Send(WM_ACTIVATE, WA_INACTIVE);
-        return true;
+    case QEvent::WindowActivate: Send(WM_ACTIVATE, WA_ACTIVE); return true;
+    case QEvent::WindowDeactivate: Send(WM_ACTIVATE, WA_INACTIVE); return true;
     case QEvent::Resize:
     case QEvent::Move:
         // Our own geometry changes send WM_SIZE/WM_MOVE themselves. The window manager's are news,
@@ -414,8 +419,7 @@ bool THandleWidget::event(QEvent* e) {
     case QEvent::ToolTip:
         // Hints are the application's (THintInfo, CM_HINTSHOW), not Qt's tool tips.
         return true;
-    default:
-        break;
+    default: break;
     }
     return QWidget::event(e);
 }

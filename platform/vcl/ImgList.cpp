@@ -16,7 +16,7 @@ TCustomImageList::~TCustomImageList() {
 
 void TCustomImageList::Changed() {
     if (OnChange) OnChange(this);
-    const std::vector<TChangeLink*> links = links_;   // a handler may unregister itself
+    const std::vector<TChangeLink*> links = links_; // a handler may unregister itself
     for (TChangeLink* link : links)
         if (link->OnChange) link->OnChange(this);
 }
@@ -67,7 +67,7 @@ int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
         for (int y = 0; y < masked.image.height() && y < m.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(masked.image.scanLine(y));
             for (int x = 0; x < masked.image.width() && x < m.width(); ++x)
-                if (qGray(m.pixel(x, y)) >= 128) line[x] = 0;   // white in the mask: left out
+                if (qGray(m.pixel(x, y)) >= 128) line[x] = 0; // white in the mask: left out
         }
     }
     return AddImages(&masked);

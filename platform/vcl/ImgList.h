@@ -35,6 +35,7 @@ public:
     void UnRegisterChanges(TChangeLink* Value);
 
     TNotifyEvent OnChange;
+
 private:
     int AddImages(TGraphicImage* Source);
     void Changed();

@@ -9,7 +9,7 @@
 
 namespace {
 QScrollBar* Bar(void* p) { return static_cast<QScrollBar*>(p); }
-}
+} // namespace
 
 TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomControl(AOwner), items_(std::make_unique<TStringList>()) {
     // Clicks are selection changes here, not button releases.
@@ -45,9 +45,7 @@ void TCustomListBox::ItemsChanged() {
     Invalidate();
 }
 
-int TCustomListBox::VisibleRows() const {
-    return std::max(1, ClientRect().Height() / std::max(1, itemHeight_));
-}
+int TCustomListBox::VisibleRows() const { return std::max(1, ClientRect().Height() / std::max(1, itemHeight_)); }
 
 bool TCustomListBox::ScrollBarVisible() const { return Count() * itemHeight_ > Height(); }
 
@@ -185,18 +183,13 @@ void TCustomListBox::LButtonDown(TMessage& Message) {
 
 void TCustomListBox::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-        LButtonDown(Message);
-        return;
+    case WM_LBUTTONDOWN: LButtonDown(Message); return;
     case WM_LBUTTONDBLCLK:
         LButtonDown(Message);
         DblClick();
         return;
-    case WM_SIZE:
-        UpdateScrollBar();
-        break;
-    default:
-        break;
+    case WM_SIZE: UpdateScrollBar(); break;
+    default: break;
     }
     TCustomControl::WndProc(Message);
 }

@@ -7,8 +7,7 @@
 #include "Controls.h"
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
-using TDrawItemEvent =
-    std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;
+using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;
 
 // WM_VSCROLL codes.
 constexpr WPARAM SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
@@ -79,7 +78,7 @@ private:
     int topIndex_ = 0;
     int itemHeight_ = 16;
     TListBoxStyle style_ = lbStandard;
-    void* scrollBar_ = nullptr;   // QScrollBar on the list's window
+    void* scrollBar_ = nullptr; // QScrollBar on the list's window
     bool scrolling_ = false;
 };
 

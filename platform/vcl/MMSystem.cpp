@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "Classes.h"
-#include "SamplePlayer.h"  // the output beneath PlaySound; it takes this unit's WaveData
+#include "SamplePlayer.h" // the output beneath PlaySound; it takes this unit's WaveData
 #include "SysUtils.h"
 #include "VclPrivate.h"
 

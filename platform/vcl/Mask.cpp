@@ -5,7 +5,9 @@
 #include "TextEncoding.h"
 
 namespace {
-bool IsLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7); }
+bool IsLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 } // namespace
 
@@ -35,11 +37,16 @@ void TCustomMaskEdit::SetEditMask(const AnsiString& Value) {
         const char32_t c = u[i];
         Slot s;
         if (c == '>') {
-            if (i + 1 < u.size() && u[i + 1] == '<') { caseMode = 0; ++i; }
-            else caseMode = 1;
+            if (i + 1 < u.size() && u[i + 1] == '<') {
+                caseMode = 0;
+                ++i;
+            } else caseMode = 1;
             continue;
         }
-        if (c == '<') { caseMode = -1; continue; }
+        if (c == '<') {
+            caseMode = -1;
+            continue;
+        }
         if (c == '!') continue;
         if (c == '\\' && i + 1 < u.size()) {
             s.literal = true;
@@ -49,8 +56,9 @@ void TCustomMaskEdit::SetEditMask(const AnsiString& Value) {
             s.caseMode = caseMode;
         } else {
             s.literal = true;
-            s.ch = c == ':' ? static_cast<char32_t>(SysUtils::TimeSeparator)
-                 : c == '/' ? static_cast<char32_t>(SysUtils::DateSeparator) : c;
+            s.ch = c == ':'   ? static_cast<char32_t>(SysUtils::TimeSeparator)
+                   : c == '/' ? static_cast<char32_t>(SysUtils::DateSeparator)
+                              : c;
         }
         slots_.push_back(s);
     }
@@ -111,7 +119,10 @@ void TCustomMaskEdit::WndProc(TMessage& Message) {
     if (Message.Msg == WM_CHAR) {
         if (DoKeyPress(Message)) return;
         char32_t c = static_cast<char32_t>(Message.WParam);
-        if (c == 3) { Perform(WM_COPY); return; }
+        if (c == 3) {
+            Perform(WM_COPY);
+            return;
+        }
         if (ReadOnly()) return;
         const char32_t blank = static_cast<unsigned char>(blank_);
         if (c == 8) {

@@ -17,13 +17,15 @@ public:
     // Every input position filled.
     bool MaskComplete() const;
     char BlankChar() const { return blank_; }
+
 protected:
     void WndProc(TMessage& Message) override;
+
 private:
     struct Slot {
         bool literal = false;
-        char32_t ch = 0;      // the literal, or the class letter
-        int caseMode = 0;     // 1 upper, -1 lower
+        char32_t ch = 0;  // the literal, or the class letter
+        int caseMode = 0; // 1 upper, -1 lower
     };
     bool Accepts(const Slot& s, char32_t c) const;
     int NextInput(int From) const;

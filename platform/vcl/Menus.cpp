@@ -5,13 +5,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 
 #include "Buttons.h"
@@ -23,7 +23,8 @@ namespace {
 bool HasOwnerDrawnItems(const TMenuItem* parent) {
     for (int i = 0; i < parent->Count(); ++i) {
         const TMenuItem* item = parent->Items(i);
-        if (item->OnDrawItem || item->OnAdvancedDrawItem || item->OnMeasureItem || HasOwnerDrawnItems(item)) return true;
+        if (item->OnDrawItem || item->OnAdvancedDrawItem || item->OnMeasureItem || HasOwnerDrawnItems(item))
+            return true;
     }
     return false;
 }
@@ -86,8 +87,7 @@ public:
             TMenuItem* item = parent->Items(i);
             if (images && item->ImageIndex >= 0 && item->ImageIndex < images->Count())
                 column_ = std::max(column_, images->Width());
-            else if (item->HasBitmap())
-                column_ = std::max(column_, item->Bitmap()->Width());
+            else if (item->HasBitmap()) column_ = std::max(column_, item->Bitmap()->Width());
         }
         int top = 0, width = 0;
         for (int i = 0; i < parent->Count(); ++i) {
@@ -241,7 +241,7 @@ protected:
 private:
     struct Row {
         TMenuItem* item;
-        QRect rect;   // in the menu's coordinates
+        QRect rect; // in the menu's coordinates
     };
 
     TMenuItem* Item(int row) const { return rows_.at(static_cast<std::size_t>(row)).item; }
@@ -326,7 +326,9 @@ private:
         }
         // The window system marks a row with items of its own, however the row was drawn.
         if (item->Count() > 0) {
-            const QColor arrow = GraphicsQt::ToQColor(selected ? clHighlightText : item->Enabled ? clMenuText : clGrayText);
+            const QColor arrow = GraphicsQt::ToQColor(selected        ? clHighlightText
+                                                      : item->Enabled ? clMenuText
+                                                                      : clGrayText);
             const int cx = q.right() - 7, cy = q.center().y();
             painter.setPen(Qt::NoPen);
             painter.setBrush(arrow);
@@ -372,7 +374,7 @@ private:
     std::vector<Row> rows_;
     QImage surface_;
     int selected_ = -1;
-    int column_ = 0;   // the width of the pictures' column
+    int column_ = 0; // the width of the pictures' column
 };
 
 void MenuSession::CloseAbove(const OwnerDrawnMenu* level) {

@@ -80,6 +80,7 @@ public:
     bool OwnerDraw = false;
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* Value) { images_ = Value; }
+
 private:
     TMenuItem* items_;
     TComponentRef<TCustomImageList> images_{this};
@@ -97,6 +98,7 @@ public:
     void SetPopupComponent(TComponent* Value) { popupComponent_ = Value; }
     TNotifyEvent OnPopup;
     TNotifyEvent OnClose;
+
 private:
     TComponent* popupComponent_ = nullptr;
 };

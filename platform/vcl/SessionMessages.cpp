@@ -33,7 +33,7 @@ bool SocketAddress(const char* name, sockaddr_un& address) {
 int ConnectTo(const char* name) {
     sockaddr_un address;
     if (!SocketAddress(name, address)) return -1;
-    struct stat st{};
+    struct stat st {};
     if (lstat(address.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -270,7 +270,7 @@ BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UIN
     sockaddr_un address;
     if (!SocketAddress(Name, address)) return FALSE;
     const std::string path = address.sun_path;
-    struct stat st{};
+    struct stat st {};
     if (lstat(address.sun_path, &st) == 0) {
         // Only what is plainly our own socket may go: anything else in its place is not ours to
         // remove, and another user's listener is not ours to take messages for.
@@ -279,7 +279,8 @@ BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UIN
             return FALSE;
         }
         if (!S_ISSOCK(st.st_mode)) {
-            if (Problem) *Problem = "An der Stelle des Sockets \"" + path + "\" liegt etwas anderes; es bleibt, wie es ist.";
+            if (Problem)
+                *Problem = "An der Stelle des Sockets \"" + path + "\" liegt etwas anderes; es bleibt, wie es ist.";
             return FALSE;
         }
         // Our socket: someone answering on it is a running program of ours; nobody answering, it is
@@ -301,7 +302,8 @@ BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UIN
     umask(old);
     if (!bound || listen(fd, 8) != 0) {
         // Taken just now by another start of ours is no problem; anything else is.
-        if (Problem && !(!bound && errno == EADDRINUSE)) *Problem = "Der Socket \"" + path + "\" kann nicht angelegt werden.";
+        if (Problem && !(!bound && errno == EADDRINUSE))
+            *Problem = "Der Socket \"" + path + "\" kann nicht angelegt werden.";
         close(fd);
         return FALSE;
     }

@@ -19,8 +19,8 @@ BOOL ListenForSessionMessages(const char* Name, HWND hWnd, const std::vector<UIN
 std::string SessionFolderProblem();
 void StopListeningForSessionMessages(const char* Name);
 // Connections the listener under Name holds open now. A connection is dropped when its line grows
-// past the limit of a message, it stays silent for a few seconds or it has been open for ten; at most a few dozen are held,
-// further ones wait until one goes.
+// past the limit of a message, it stays silent for a few seconds or it has been open for ten; at most a few dozen are
+// held, further ones wait until one goes.
 std::size_t SessionMessageConnections(const char* Name);
 // The sending side: TRUE when a program of the user listens under Name and the line was written.
 // Another user's socket or listener under that name is not written to.

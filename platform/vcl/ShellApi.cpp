@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
-#include <QStyle>
 #include <QProcess>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -18,14 +18,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "SysUtils.h"
 #include "GraphicsQt.h"
+#include "SysUtils.h"
 #include "VclPrivate.h"
 
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -47,7 +47,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 std::string StripExe(const std::string& name) {
-    if (name.size() > 4 && SysUtils::SameText(name.substr(name.size() - 4), ".exe")) return name.substr(0, name.size() - 4);
+    if (name.size() > 4 && SysUtils::SameText(name.substr(name.size() - 4), ".exe"))
+        return name.substr(0, name.size() - 4);
     return {};
 }
 
@@ -165,7 +166,8 @@ HINSTANCE ShellExecute(HWND, const char* lpOperation, const char* lpFile, const 
         QStringList args;
         for (const auto& a : ShellApi::SplitParameters(params)) args << QString::fromStdString(a);
         const QString workDir = QString::fromStdString(dir.empty() ? std::string() : SysUtils::ResolvePath(dir));
-        return result(QProcess::startDetached(QString::fromStdString(program), args, workDir) ? 42 : SE_ERR_ACCESSDENIED);
+        return result(QProcess::startDetached(QString::fromStdString(program), args, workDir) ? 42
+                                                                                              : SE_ERR_ACCESSDENIED);
     }
     // A document or folder: the desktop's opener for its type.
     const bool absolute = file[0] == '/' || file[0] == '\\';

@@ -16,8 +16,8 @@ namespace {
 struct SizeMoveState {
     TControl* control = nullptr;
     LRESULT hit = HTNOWHERE;
-    QPoint start;      // where the press was, on the screen
-    TRect startRect;   // the control's bounds then, on the screen
+    QPoint start;    // where the press was, on the screen
+    TRect startRect; // the control's bounds then, on the screen
 };
 
 SizeMoveState& State() {

@@ -27,12 +27,12 @@ constexpr int BorderWidth = 2;
 } // namespace
 
 struct TCustomEdit::State {
-    int anchor = 0;             // the fixed end of the selection
-    int caret = 0;              // the moving end, where the caret stands
-    int scroll = 0;             // pixels the text is scrolled to the left
+    int anchor = 0; // the fixed end of the selection
+    int caret = 0;  // the moving end, where the caret stands
+    int scroll = 0; // pixels the text is scrolled to the left
     bool formatRectSet = false;
     TRect formatRect;
-    bool userEdit = false;      // the text is being changed through the edit's own input
+    bool userEdit = false; // the text is being changed through the edit's own input
     bool mouseSelecting = false;
     bool hasUndo = false;
     std::string undoText;
@@ -57,7 +57,9 @@ int TCustomEdit::SelStart() const { return std::min(d_->anchor, d_->caret); }
 int TCustomEdit::SelLength() const { return std::abs(d_->caret - d_->anchor); }
 int TCustomEdit::CaretIndex() const { return d_->caret; }
 
-void TCustomEdit::SetSelStart(int Value) { Perform(EM_SETSEL, static_cast<WPARAM>(std::max(0, Value)), std::max(0, Value)); }
+void TCustomEdit::SetSelStart(int Value) {
+    Perform(EM_SETSEL, static_cast<WPARAM>(std::max(0, Value)), std::max(0, Value));
+}
 
 void TCustomEdit::SetSelLength(int Value) {
     const int start = SelStart();
@@ -190,9 +192,7 @@ void TCustomEdit::EnsureCaretVisible() {
 }
 
 // ---- editing ---------------------------------------------------------------------------------------------
-void TCustomEdit::NotifyChange() {
-    Perform(CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
-}
+void TCustomEdit::NotifyChange() { Perform(CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0); }
 
 void TCustomEdit::Change() {
     if (OnChange) OnChange(this);
@@ -370,8 +370,7 @@ void TCustomEdit::WndProc(TMessage& Message) {
         if (DoKeyDown(Message)) return;
         DefaultKeyDown(Message.CharCode(), KeyShiftState());
         if (special && !wanted) {
-            if (TCustomForm* form = GetParentForm(this))
-                form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);
+            if (TCustomForm* form = GetParentForm(this)) form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);
         }
         return;
     }

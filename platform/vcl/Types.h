@@ -44,9 +44,7 @@ namespace Types {
 
 constexpr TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 constexpr TPoint Point(int x, int y) { return {x, y}; }
-constexpr TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
-}
+constexpr TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 
 } // namespace Types
 
@@ -55,33 +53,52 @@ inline bool SetRect(TRect& r, int left, int top, int right, int bottom) {
     r = {left, top, right, bottom};
     return true;
 }
-inline bool SetRectEmpty(TRect& r) { r = {}; return true; }
+inline bool SetRectEmpty(TRect& r) {
+    r = {};
+    return true;
+}
 inline bool IsRectEmpty(const TRect& r) { return r.IsEmpty(); }
 inline bool EqualRect(const TRect& a, const TRect& b) { return a == b; }
 inline bool InflateRect(TRect& r, int dx, int dy) {
-    r.Left -= dx; r.Top -= dy; r.Right += dx; r.Bottom += dy;
+    r.Left -= dx;
+    r.Top -= dy;
+    r.Right += dx;
+    r.Bottom += dy;
     return true;
 }
 inline bool OffsetRect(TRect& r, int dx, int dy) {
-    r.Left += dx; r.Top += dy; r.Right += dx; r.Bottom += dy;
+    r.Left += dx;
+    r.Top += dy;
+    r.Right += dx;
+    r.Bottom += dy;
     return true;
 }
 inline bool PtInRect(const TRect& r, TPoint p) { return r.Contains(p); }
 // An empty intersection leaves dst all zero and answers false, as the window system does.
 inline bool IntersectRect(TRect& dst, const TRect& a, const TRect& b) {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-    if (r.IsEmpty()) { dst = {}; return false; }
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+    if (r.IsEmpty()) {
+        dst = {};
+        return false;
+    }
     dst = r;
     return true;
 }
 // An empty source does not widen the union.
 inline bool UnionRect(TRect& dst, const TRect& a, const TRect& b) {
-    if (a.IsEmpty() && b.IsEmpty()) { dst = {}; return false; }
-    if (a.IsEmpty()) { dst = b; return true; }
-    if (b.IsEmpty()) { dst = a; return true; }
-    dst = {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-           std::max(a.Bottom, b.Bottom)};
+    if (a.IsEmpty() && b.IsEmpty()) {
+        dst = {};
+        return false;
+    }
+    if (a.IsEmpty()) {
+        dst = b;
+        return true;
+    }
+    if (b.IsEmpty()) {
+        dst = a;
+        return true;
+    }
+    dst = {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
     return true;
 }
 
@@ -95,15 +112,26 @@ public:
     }
     constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
     constexpr bool Empty() const { return bits_ == 0; }
-    constexpr TEnumSet& operator<<(E e) { bits_ |= Bit(e); return *this; }
-    constexpr TEnumSet& operator>>(E e) { bits_ &= ~Bit(e); return *this; }
+    constexpr TEnumSet& operator<<(E e) {
+        bits_ |= Bit(e);
+        return *this;
+    }
+    constexpr TEnumSet& operator>>(E e) {
+        bits_ &= ~Bit(e);
+        return *this;
+    }
     constexpr TEnumSet operator+(const TEnumSet& o) const { return FromBits(bits_ | o.bits_); }
     constexpr TEnumSet operator-(const TEnumSet& o) const { return FromBits(bits_ & ~o.bits_); }
     constexpr TEnumSet operator*(const TEnumSet& o) const { return FromBits(bits_ & o.bits_); }
     constexpr unsigned long long Bits() const { return bits_; }
-    static constexpr TEnumSet FromBits(unsigned long long bits) { TEnumSet s; s.bits_ = bits; return s; }
+    static constexpr TEnumSet FromBits(unsigned long long bits) {
+        TEnumSet s;
+        s.bits_ = bits;
+        return s;
+    }
     friend constexpr bool operator==(const TEnumSet& a, const TEnumSet& b) { return a.bits_ == b.bits_; }
     friend constexpr bool operator!=(const TEnumSet& a, const TEnumSet& b) { return a.bits_ != b.bits_; }
+
 private:
     static constexpr unsigned long long Bit(E e) { return 1ull << static_cast<unsigned>(e); }
     unsigned long long bits_ = 0;

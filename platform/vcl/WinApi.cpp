@@ -28,7 +28,7 @@
 #include <unistd.h>
 
 #include "Classes.h"
-#include "Messages.h"  // built on this unit's types; the window functions deliver its TMessage
+#include "Messages.h" // built on this unit's types; the window functions deliver its TMessage
 #include "ProgramName.h"
 #include "SysUtils.h"
 #include "VclPrivate.h"
@@ -146,9 +146,9 @@ Claim ClaimAbstractName(const std::string& name, MutexObject& object) {
                 if (asking >= 0) {
                     close(asking);
                 } else if (closing) {
-                    return;   // shut down by CloseHandle
+                    return; // shut down by CloseHandle
                 } else if (errno != EINTR && errno != ECONNABORTED) {
-                    usleep(100000);   // out of descriptors, say: the queue waits meanwhile
+                    usleep(100000); // out of descriptors, say: the queue waits meanwhile
                 }
             }
         });
@@ -175,7 +175,7 @@ Claim ClaimLockFile(const std::string& fileName, MutexObject& object) {
     const std::string path = dir + "/" + fileName;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return Claim::Unusable;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
         return Claim::Unusable;
@@ -236,7 +236,7 @@ std::string RuntimeFolder(std::string* Problem) {
     // The session's own folder serves only as it should be: a folder of the user's (not a link to
     // one), open to nobody else. Another's could hold anything in place of our lock or socket.
     std::string dir = SysUtils::GetEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     if (!dir.empty() && dir[0] == '/' && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me &&
         (st.st_mode & 077) == 0)
         return dir;
@@ -247,8 +247,7 @@ std::string RuntimeFolder(std::string* Problem) {
         if (Problem) *Problem = why;
         return std::string();
     };
-    if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return fail("Der Ordner \"" + base + "\" ist nicht da.");
+    if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("Der Ordner \"" + base + "\" ist nicht da.");
     if ((st.st_uid != 0 && st.st_uid != me) || ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)))
         return fail("Im Ordner \"" + base + "\" können andere Benutzer den Ordner \"" + dir + "\" ersetzen.");
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
@@ -487,9 +486,15 @@ short GetKeyState(int nVirtKey) {
     const Qt::MouseButtons buttons = Vcl::Detail::CurrentButtons();
     bool down = false;
     switch (nVirtKey) {
-    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: down = mods & Qt::ShiftModifier; break;
-    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: down = mods & Qt::ControlModifier; break;
-    case VK_MENU: case VK_LMENU: case VK_RMENU: down = mods & Qt::AltModifier; break;
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT: down = mods & Qt::ShiftModifier; break;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL: down = mods & Qt::ControlModifier; break;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU: down = mods & Qt::AltModifier; break;
     case VK_LBUTTON: down = buttons & Qt::LeftButton; break;
     case VK_RBUTTON: down = buttons & Qt::RightButton; break;
     case VK_MBUTTON: down = buttons & Qt::MiddleButton; break;

@@ -27,9 +27,7 @@ HRGN CreateRoundRectRgn(int X1, int Y1, int X2, int Y2, int W, int H) {
     return new TRegionData{QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill)};
 }
 
-HRGN CreateRectRgn(int X1, int Y1, int X2, int Y2) {
-    return new TRegionData{QRegion(X1, Y1, X2 - X1, Y2 - Y1)};
-}
+HRGN CreateRectRgn(int X1, int Y1, int X2, int Y2) { return new TRegionData{QRegion(X1, Y1, X2 - X1, Y2 - Y1)}; }
 
 HRGN CreateEllipticRgn(int X1, int Y1, int X2, int Y2) {
     return new TRegionData{QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse)};

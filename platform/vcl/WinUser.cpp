@@ -26,7 +26,7 @@ namespace {
 struct Layered {
     LONG exStyle = 0;
     bool exKnown = false;
-    bool attributes = false;   // SetLayeredWindowAttributes was called since the window became layered
+    bool attributes = false; // SetLayeredWindowAttributes was called since the window became layered
     COLORREF key = 0;
     Byte alpha = 255;
     DWORD flags = 0;
@@ -165,8 +165,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (grabbing_ || entries_.empty()) return false;
         const QEvent::Type t = event->type();
-        if (t != QEvent::Paint && t != QEvent::UpdateRequest && t != QEvent::Resize && t != QEvent::Show)
-            return false;
+        if (t != QEvent::Paint && t != QEvent::UpdateRequest && t != QEvent::Resize && t != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w) return false;
         auto it = entries_.find(w->window());

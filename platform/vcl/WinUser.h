@@ -11,9 +11,9 @@ using COLORREF = DWORD;
 
 constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20;
 
-constexpr LONG WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000, WS_CAPTION = 0x00C00000,
-               WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_MINIMIZEBOX = 0x00020000,
-               WS_MAXIMIZEBOX = 0x00010000, WS_VISIBLE = 0x10000000;
+constexpr LONG WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000, WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000,
+               WS_THICKFRAME = 0x00040000, WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
+               WS_VISIBLE = 0x10000000;
 constexpr LONG WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_LAYERED = 0x00080000;
 
 // The style bits of a form follow its border style, border icons and visibility. Taking away
@@ -29,8 +29,7 @@ inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(1);
 inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
 inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOREDRAW = 0x0008,
-               SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040,
-               SWP_HIDEWINDOW = 0x0080;
+               SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080;
 // Moves, sizes and stacks a form (X, Y, cx, cy are its outer rectangle). HWND_BOTTOM puts it below
 // the other windows once; it does not keep it there.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);

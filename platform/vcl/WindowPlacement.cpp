@@ -38,8 +38,8 @@ bool StartSystemMove(TCustomForm* Form) {
     return w->windowHandle()->startSystemMove();
 }
 
-TRect FitIntoWorkArea(long long Left, long long Top, long long Width, long long Height, const TRect& Work,
-                      int MinWidth, int MinHeight) {
+TRect FitIntoWorkArea(long long Left, long long Top, long long Width, long long Height, const TRect& Work, int MinWidth,
+                      int MinHeight) {
     const auto fit = [](long long from, long long size, long long start, long long end, long long least) {
         const long long room = std::max(0LL, end - start);
         size = std::max(std::min(size, room), std::max(0LL, least));

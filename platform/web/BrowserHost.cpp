@@ -35,7 +35,7 @@
 
 namespace WebHost {
 
-extern const char* const ExternalScript;   // external.js, generated into the build
+extern const char* const ExternalScript; // external.js, generated into the build
 
 namespace {
 
@@ -122,8 +122,7 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        const std::string file =
-            SysUtils::ResolvePath(browser->LocalFolder() + path.mid(1).toStdString());
+        const std::string file = SysUtils::ResolvePath(browser->LocalFolder() + path.mid(1).toStdString());
         if (!browser->MayReadLocalFile(file)) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
@@ -150,13 +149,11 @@ public:
 // file:// references of a page reach only the browser's local folder.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor {
 public:
-    LocalFileGuard(Browser* browser, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), browser_(browser) {}
+    LocalFileGuard(Browser* browser, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), browser_(browser) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        if (url.isLocalFile() && !browser_->MayReadLocalFile(url.toLocalFile().toStdString()))
-            info.block(true);
+        if (url.isLocalFile() && !browser_->MayReadLocalFile(url.toLocalFile().toStdString())) info.block(true);
     }
 
 private:
@@ -208,7 +205,8 @@ const QString& ScriptSource() {
 }
 
 // A failing call changes nothing the page could show; the page is rebuilt anyway.
-template <class F> void Shielded(F&& call) {
+template <class F>
+void Shielded(F&& call) {
     try {
         call();
     } catch (...) {
@@ -295,8 +293,8 @@ protected:
         return url.scheme() == Scheme() && BrowserIdOfHost(url.host()) == browser_->Id();
     }
 
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                  int line, const QString& source) override {
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override {
         if (level == ErrorMessageLevel)
             browser_->scriptErrors_.push_back(
                 (message + QStringLiteral(" (%1:%2)").arg(source).arg(line)).toStdString());
@@ -335,8 +333,7 @@ Browser::Browser(QWidget* parentWidget) {
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
         // An earlier load that a newer one cut short does not end the newer one.
-        if (info.url() == expectedUrl_)
-            LoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+        if (info.url() == expectedUrl_) LoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
     });
 
     // A page renderer that died, a navigation that never reached the page or a load that never
@@ -437,26 +434,26 @@ void Browser::CheckLoad() {
     QPointer<Browser> self(this);
     page_->runJavaScript(QStringLiteral("location.href + '\\n' + document.readyState"),
                          QWebEngineScript::ApplicationWorld, [self, serial](const QVariant& answer) {
-        if (!self) return;
-        self->checkPending_ = false;
-        if (!self->busy_ || self->serial_ != serial) return;
-        const QStringList parts = answer.toString().split(QLatin1Char('\n'));
-        const bool loading = parts.size() == 2 && QUrl(parts[0]) == self->expectedUrl_;
-        if (loading && parts[1] == QLatin1String("complete")) {
-            // Loaded, without the end being reported.
-            self->LoadFinished(true);
-            return;
-        }
-        if (loading) {
-            self->stalls_ = 0;
-            return;
-        }
-        // Still another document: after a few checks the navigation counts as lost.
-        if (++self->stalls_ >= 3 && self->retries_ < 3) {
-            ++self->retries_;
-            self->ReloadPage();
-        }
-    });
+                             if (!self) return;
+                             self->checkPending_ = false;
+                             if (!self->busy_ || self->serial_ != serial) return;
+                             const QStringList parts = answer.toString().split(QLatin1Char('\n'));
+                             const bool loading = parts.size() == 2 && QUrl(parts[0]) == self->expectedUrl_;
+                             if (loading && parts[1] == QLatin1String("complete")) {
+                                 // Loaded, without the end being reported.
+                                 self->LoadFinished(true);
+                                 return;
+                             }
+                             if (loading) {
+                                 self->stalls_ = 0;
+                                 return;
+                             }
+                             // Still another document: after a few checks the navigation counts as lost.
+                             if (++self->stalls_ >= 3 && self->retries_ < 3) {
+                                 ++self->retries_;
+                                 self->ReloadPage();
+                             }
+                         });
 }
 
 bool Browser::PageBytes(const QString& query, std::string& out) const {
@@ -498,7 +495,9 @@ bool Browser::WaitForLoad(int timeoutMs) {
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] { if (!busy_) loop.quit(); });
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!busy_) loop.quit();
+    });
     timer.start(timeoutMs);
     poll.start(10);
     loop.exec();
@@ -506,7 +505,10 @@ bool Browser::WaitForLoad(int timeoutMs) {
 }
 
 QString Browser::Evaluate(const QString& script, int timeoutMs, bool* ok) {
-    struct State { bool done = false; QString result; };
+    struct State {
+        bool done = false;
+        QString result;
+    };
     auto state = std::make_shared<State>();
     QEventLoop loop;
     QPointer<QEventLoop> loopGuard(&loop);

@@ -9,7 +9,9 @@
 #include "Controls.h"
 #include "ScriptObject.h"
 
-namespace WebHost { class Browser; }
+namespace WebHost {
+class Browser;
+}
 
 // A right click on the page: the program shows its own menu at the screen position. Without a
 // handler the control's PopupMenu opens there.

@@ -42,15 +42,23 @@ void Line(QPainter& p, QPoint a, QPoint b, const QColor& color) {
     while (!(x == b.x() && y == b.y())) {
         points << QPoint(x, y);
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
     p.setPen(QPen(color, 1));
     p.drawPoints(points);
 }
 
 // Rectangle from (l, t) to (r, b), right and bottom excluded.
-void Fill(QPainter& p, int l, int t, int r, int b, const QColor& color) { p.fillRect(QRect(l, t, r - l, b - t), color); }
+void Fill(QPainter& p, int l, int t, int r, int b, const QColor& color) {
+    p.fillRect(QRect(l, t, r - l, b - t), color);
+}
 
 void Frame(QPainter& p, int l, int t, int r, int b, const QColor& color) {
     Fill(p, l, t, r, t + 1, color);
@@ -124,8 +132,8 @@ QImage CheckBoxStrip() {
     constexpr int cell = 18, styles = 14;
     QImage img = Canvas(cell * 4 * styles, cell, Fuchsia);
     QPainter p(&img);
-    const QColor frames[styles] = {Black, Navy, Gray, Maroon, Green, Teal, Purple,
-                                   Black, Blue, Olive, Red, Black, Navy, Gray};
+    const QColor frames[styles] = {Black, Navy, Gray,  Maroon, Green, Teal, Purple,
+                                   Black, Blue, Olive, Red,    Black, Navy, Gray};
     for (int style = 0; style < styles; ++style)
         for (int state = 0; state < 4; ++state) {
             const int x0 = (style * 4 + state) * cell + 2, y0 = 2;
@@ -217,7 +225,7 @@ QImage HelpSign() {
 QImage Cog() {
     QImage img = Canvas(16, 16, Fuchsia);
     QPainter p(&img);
-    const int teeth[][4] = {{6, 0, 10, 3}, {6, 13, 10, 16}, {0, 6, 3, 10}, {13, 6, 16, 10},
+    const int teeth[][4] = {{6, 0, 10, 3}, {6, 13, 10, 16}, {0, 6, 3, 10},  {13, 6, 16, 10},
                             {1, 1, 4, 4},  {12, 1, 15, 4},  {1, 12, 4, 15}, {12, 12, 15, 15}};
     for (const auto& t : teeth) Fill(p, t[0], t[1], t[2], t[3], Gray);
     p.setPen(QPen(Black, 1));
@@ -271,13 +279,13 @@ bool WriteBmp(const QImage& img, int bits, const QString& path) {
     Put32(b, quint32(img.height()));
     Put16(b, 1);
     Put16(b, bits);
-    Put32(b, 0);                                 // no compression
+    Put32(b, 0); // no compression
     Put32(b, quint32(rowBytes * img.height()));
-    Put32(b, 3780);                              // 96 pixels per inch
+    Put32(b, 3780); // 96 pixels per inch
     Put32(b, 3780);
     Put32(b, quint32(palette.size()));
     Put32(b, 0);
-    for (QRgb c : palette) Put32(b, c & 0xFFFFFF);   // blue, green, red, zero
+    for (QRgb c : palette) Put32(b, c & 0xFFFFFF); // blue, green, red, zero
     for (int y = img.height() - 1; y >= 0; --y) {
         QByteArray row(rowBytes, '\0');
         for (int x = 0; x < img.width(); ++x) {
@@ -317,11 +325,11 @@ int main(int argc, char** argv) {
         int bits;
     };
     const Picture pictures[] = {
-        {"KDVTODO01", PriorityGlyphs(), 4}, {"KDVTODO02", CheckMark(true), 4},
-        {"KDVTODO03", CheckMark(false), 4}, {"CHECKBOX", CheckBoxStrip(), 8},
+        {"KDVTODO01", PriorityGlyphs(), 4},     {"KDVTODO02", CheckMark(true), 4},
+        {"KDVTODO03", CheckMark(false), 4},     {"CHECKBOX", CheckBoxStrip(), 8},
         {"BACKGROUND2", AlarmBackground(), 24}, {"AdvSpinUp", SpinArrow(true), 4},
-        {"AdvSpinDown", SpinArrow(false), 4}, {"MENUUEBER", InfoSign(), 4},
-        {"MENUHILFE", HelpSign(), 4}, {"MENUEINSTELLUNGEN", Cog(), 4},
+        {"AdvSpinDown", SpinArrow(false), 4},   {"MENUUEBER", InfoSign(), 4},
+        {"MENUHILFE", HelpSign(), 4},           {"MENUEINSTELLUNGEN", Cog(), 4},
     };
     for (const Picture& pic : pictures) {
         const QString path = dir.filePath(QString::fromLatin1(pic.name) + QStringLiteral(".bmp"));

@@ -22,7 +22,7 @@ long DaySerial(int y, int m, int d) {
     long yoe = y - era * 400;
     long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468 + 25569;   // 1970-01-01 is day 25569
+    return era * 146097 + doe - 719468 + 25569; // 1970-01-01 is day 25569
 }
 
 struct Today {
@@ -44,9 +44,7 @@ int MonthOf(long serial) {
     return tm.tm_mon + 1;
 }
 
-void TodayFunction(sqlite3_context* ctx, int, sqlite3_value**) {
-    sqlite3_result_int64(ctx, Now().serial);
-}
+void TodayFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, Now().serial); }
 
 void NearFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Today today = Now();

@@ -28,9 +28,9 @@ enum class Eyes { Open, Half, Closed, Wide };
 
 struct Pose {
     Eyes eyes = Eyes::Open;
-    QPointF gaze{0, 0};      // pupil offset
-    double leftWing = 12;    // degrees: 0 hangs down, positive lifts the left wing outwards
-    double rightWing = -12;  // negative lifts the right wing outwards
+    QPointF gaze{0, 0};     // pupil offset
+    double leftWing = 12;   // degrees: 0 hangs down, positive lifts the left wing outwards
+    double rightWing = -12; // negative lifts the right wing outwards
     bool book = false;
     bool tuftsUp = false;
 };
@@ -193,9 +193,7 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     bool ok = true;
-    auto save = [&](const char* name, const QImage& img) {
-        ok = img.save(folder + "/eulalia_" + name + ".png") && ok;
-    };
+    auto save = [&](const char* name, const QImage& img) { ok = img.save(folder + "/eulalia_" + name + ".png") && ok; };
 
     Pose rest;
     save("ruhe", DrawOwl(rest));

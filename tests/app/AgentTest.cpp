@@ -12,14 +12,14 @@
 #include "AgentFake.h"
 #include "Character.h"
 #include "CharacterWindow.h"
-#include "GraphicsQt.h"
 #include "FehlerMeldung.h"
 #include "FehlerMeldungAGENT.h"
 #include "FehlerMeldungAGENTS.h"
 #include "FehlerMeldungSAPI.h"
 #include "FehlerMeldungTTS.h"
-#include "SpeechComponentCheck.h"
+#include "GraphicsQt.h"
 #include "ShellApi.h"
+#include "SpeechComponentCheck.h"
 #include "TarvolinEinstellung.h"
 
 using namespace apptest;
@@ -78,18 +78,17 @@ protected:
 TEST_F(Character, AFreshCharacterIsLoadedInTheLowerRightCornerShownAndListenedTo) {
     ASSERT_TRUE(Start());
     const TRect work = Work();
-    EXPECT_EQ(agent.log->calls,
-              (std::vector<std::string>{"Load ", "SetLanguageID 7",
-                                        "SetPosition " + std::to_string(work.Right - 128) + " " +
-                                            std::to_string(work.Bottom - 128),
-                                        "Show", "Register"}));
+    EXPECT_EQ(agent.log->calls, (std::vector<std::string>{"Load ", "SetLanguageID 7",
+                                                          "SetPosition " + std::to_string(work.Right - 128) + " " +
+                                                              std::to_string(work.Bottom - 128),
+                                                          "Show", "Register"}));
     ASSERT_TRUE(form->Character().AgentSink);
     // What the server reports reaches the character itself.
     form->Character().AgentSink->Idle(FakeServer::Id, true);
     EXPECT_TRUE(form->Character().AgentIdle);
     EXPECT_EQ(form->Character().AgentSink->CharacterId, FakeServer::Id);
     EXPECT_EQ(form->Character().AgentSinkId, 3);
-    EXPECT_EQ(ReadInt("AgentZoom"), 0);   // written when missing
+    EXPECT_EQ(ReadInt("AgentZoom"), 0); // written when missing
 }
 
 TEST_F(Character, ALoadedCharacterIsOnlyShownWhereverTheCallerWantsIt) {
@@ -131,10 +130,9 @@ TEST_F(Character, ZoomMakesTwoThirdsOfTheOriginalSize) {
     WriteUserInteger(kTarvolin, "AgentZoom", 1);
     ASSERT_TRUE(Start());
     const TRect work = Work();
-    EXPECT_EQ(agent.log->With("Set"),
-              (std::vector<std::string>{"SetLanguageID 7", "SetSize 85 85",
-                                        "SetPosition " + std::to_string(work.Right - 85) + " " +
-                                            std::to_string(work.Bottom - 85)}));
+    EXPECT_EQ(agent.log->With("Set"), (std::vector<std::string>{"SetLanguageID 7", "SetSize 85 85",
+                                                                "SetPosition " + std::to_string(work.Right - 85) + " " +
+                                                                    std::to_string(work.Bottom - 85)}));
 }
 
 TEST_F(Character, SwitchedOffOrUnsetTheCharacterStaysAway) {
@@ -225,7 +223,7 @@ TEST_F(Character, FailuresOfTheServerLeaveNoCharacter) {
 // ---- component checks -----------------------------------------------------------------------------------------
 TEST_F(Character, TheChecksRunUntilTheyPassOnceAndThenNoMore) {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(agent.serversCreated, 2);   // one to check, one to use
+    EXPECT_EQ(agent.serversCreated, 2); // one to check, one to use
     EXPECT_FALSE(form->Character().ComponentChecksPending);
     form->Character().SaveAndUnload();
 
@@ -250,9 +248,9 @@ TEST_F(Character, TheFirstMissingPieceShowsOnlyItsDialog) {
     EXPECT_FALSE(Start());
     agent.voices = 2;
     EXPECT_FALSE(Start());
-    EXPECT_EQ(shown, (std::vector<std::string>{"MS Agent nicht installiert!", "SAPI nicht installiert!",
-                                               "TTS nicht installiert!",
-                                               "mindestens eine Figur muß installiert sein."}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"MS Agent nicht installiert!", "SAPI nicht installiert!",
+                                        "TTS nicht installiert!", "mindestens eine Figur muß installiert sein."}));
     EXPECT_FALSE(agent.log->Has("Load "));
     EXPECT_TRUE(form->Character().ComponentChecksPending);
 
@@ -292,7 +290,8 @@ TEST_F(Character, AMissingPieceIsToldOncePerStart) {
     agent.voices = 0;
     EXPECT_FALSE(Start());
     EXPECT_FALSE(Start());
-    EXPECT_EQ(shown, (std::vector<std::string>{"mindestens eine Figur muß installiert sein.", "TTS nicht installiert!"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"mindestens eine Figur muß installiert sein.", "TTS nicht installiert!"}));
     agent.voices = 1;
     AddCharacterFile("peedy.acp");
     EXPECT_TRUE(Start());
@@ -384,7 +383,7 @@ TEST_F(Character, TheVoiceDialogShowsItsLoudspeakerPicture) {
         return count;
     };
     TFehlerMeldungTTS tts(nullptr);
-    EXPECT_EQ(painted(tts.HTMLabel1), 2 * 8 + 2 * 4);   // the two sound waves
+    EXPECT_EQ(painted(tts.HTMLabel1), 2 * 8 + 2 * 4); // the two sound waves
     tts.HTMLabel1->SetPictureContainer(nullptr);
     EXPECT_EQ(painted(tts.HTMLabel1), 0);
 }
@@ -628,7 +627,8 @@ protected:
     }
     // The window's five-second tick, twenty times as often, until Done holds or the character is
     // put away; Each runs before every tick.
-    bool TickUntil(const std::function<bool()>& done, const std::function<void()>& each = [] {}) {
+    bool TickUntil(
+        const std::function<bool()>& done, const std::function<void()>& each = [] {}) {
         auto last = std::chrono::steady_clock::now();
         return WaitUntil(
             [&] {
@@ -655,14 +655,15 @@ TEST_F(SpeakingDay, ADayOfSixtyAppointmentsIsSpokenToItsLastLineAndThenTheCharac
     std::size_t saidWhenHidden = 0;
     bool hidden = false;
     int ticksAfterIdle = -1;
-    ASSERT_TRUE(TickUntil([] { return false; }, [&] {
-        if (!hidden && c.AgentLoaded && !server->Visible()) {
-            hidden = true;
-            saidWhenHidden = said.size();
-        }
-        if (said.size() == 61 && c.AgentIdle && ticksAfterIdle < 0) ticksAfterIdle = 0;
-        if (ticksAfterIdle >= 0) ++ticksAfterIdle;
-    }));
+    ASSERT_TRUE(TickUntil([] { return false; },
+                          [&] {
+                              if (!hidden && c.AgentLoaded && !server->Visible()) {
+                                  hidden = true;
+                                  saidWhenHidden = said.size();
+                              }
+                              if (said.size() == 61 && c.AgentIdle && ticksAfterIdle < 0) ticksAfterIdle = 0;
+                              if (ticksAfterIdle >= 0) ++ticksAfterIdle;
+                          }));
     EXPECT_FALSE(c.AgentLoaded);
     EXPECT_EQ(said, Day(60));
     EXPECT_TRUE(hidden) << "hidden before it was put away";
@@ -777,11 +778,11 @@ TEST_F(Character, SpeakPlaysTheReadingAnimationsAndWaitsForTheCharacter) {
     ASSERT_TRUE(Start());
     agent.log->calls.clear();
     form->Character().AgentIdleTicks = 3;
-    form->Character().AgentIdle = true;   // from earlier speech
+    form->Character().AgentIdle = true; // from earlier speech
     form->Character().Say("Hallo", false, true, true, false, false);
-    EXPECT_EQ(agent.log->calls, (std::vector<std::string>{"Play Read", "Play ReadContinued", "Speak Hallo", "Idle",
-                                                          "Play ReadReturn"}));
-    EXPECT_EQ(form->Character().AgentIdleTicks, 4);   // the idle report came inside the wait
+    EXPECT_EQ(agent.log->calls,
+              (std::vector<std::string>{"Play Read", "Play ReadContinued", "Speak Hallo", "Idle", "Play ReadReturn"}));
+    EXPECT_EQ(form->Character().AgentIdleTicks, 4); // the idle report came inside the wait
 
     agent.log->calls.clear();
     form->Character().Say("Hm", true, false, true, true, true);
@@ -840,7 +841,7 @@ TEST_F(Character, LongTextsAreSpokenInPieces) {
 
     // Umlauts count as one character each.
     agent.log->calls.clear();
-    const std::string umlauts = "Größe: " + std::string(593, 'x');   // 600 characters, more bytes
+    const std::string umlauts = "Größe: " + std::string(593, 'x'); // 600 characters, more bytes
     form->Character().SayLongText(umlauts);
     EXPECT_EQ(speeches(), (std::vector<std::string>{umlauts}));
 

@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "ADODB.h"
-#include "Alarms.h"
 #include "AlarmSummary.h"
+#include "Alarms.h"
 #include "GraphicsQt.h"
 #include "HeldLock.h"
 #include "MMSystem.h"
@@ -41,7 +41,8 @@
 #endif
 #endif
 #ifdef ZB_SANITIZER_HEAP
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // NOLINT(bugprone-reserved-identifier): the runtime's name
+extern "C" std::size_t
+__sanitizer_get_current_allocated_bytes(); // NOLINT(bugprone-reserved-identifier): the runtime's name
 #endif
 
 using namespace apptest;
@@ -102,7 +103,7 @@ std::vector<std::string> ShownLines(TPlainMemo* memo) {
     if (!edit) edit = qobject_cast<QPlainTextEdit*>(Vcl::Detail::HandleWidget(memo));
     std::vector<std::string> lines;
     if (!edit) return lines;
-    edit->grab();   // painted offscreen, so every line is laid out as it is shown
+    edit->grab(); // painted offscreen, so every line is laid out as it is shown
     for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
         const QTextLayout* layout = b.layout();
         for (int i = 0; layout && i < layout->lineCount(); ++i) {
@@ -127,7 +128,7 @@ protected:
         db = LayOutDatabase();
         Execute("delete from termine");
         WriteUserString(kZorbelin, "BENUTZER", "hans");
-        now = D(2026, 12, 7, 10 + 15 / 60.0 + 30 / 3600.0);   // 10:15:30
+        now = D(2026, 12, 7, 10 + 15 / 60.0 + 30 / 3600.0); // 10:15:30
     }
     void TearDown() override {
         for (int i = 0; i < 5; ++i) Application->ProcessMessages();
@@ -185,11 +186,11 @@ TEST_F(Reminders, TodaysAppointmentsOfTheUserAtTheCurrentMinuteRaiseAPopupEach) 
     Appointment("Für alle", At(7, 10, 15, 10), "alle");
     Appointment("Ohne Alarmflag", At(7, 10, 15, 20), "hans", "NULL", 0);
     Appointment("", At(7, 10, 15, 59));
-    Appointment("NULL", At(7, 10, 15, 40));             // no subject: an alarm without one
+    Appointment("NULL", At(7, 10, 15, 40)); // no subject: an alarm without one
     Appointment("Ernas Termin", At(7, 10, 15), "erna");
     Appointment("Nächste Minute", At(7, 10, 16));
     Appointment("Vorige Minute", At(7, 10, 14, 59));
-    Appointment("Gestern", At(6, 10, 15));              // same clock time a day earlier
+    Appointment("Gestern", At(6, 10, 15)); // same clock time a day earlier
     Appointment("Morgen", At(8, 10, 15));
     AlarmForm form;
     Connect(form);
@@ -352,8 +353,7 @@ TEST_F(Reminders, AlarmTextIsTheFourLinesOfMarkupAndTheNotesGoWithIt) {
     const std::vector<std::string> expected{
         "<FONT  size=\"8\"  face=\"Arial\"><P align=\"left\"><SHAD>Termin:</SHAD><br><P align=\"center\">",
         "<A href=\"verschieben\">...später...</A> - <A href=\"memo\">...Memo...</A><br></P><P align=\"center\"><B>",
-        "Zahnarzt &lt;i&gt;Müller&lt;/i&gt; &amp; Co",
-        "</FONT></P>"};
+        "Zahnarzt &lt;i&gt;Müller&lt;/i&gt; &amp; Co", "</FONT></P>"};
     ShowAlarm* alarm = Open().front();
     EXPECT_EQ(Lines(alarm->AlarmHtml()), expected);
     EXPECT_EQ(alarm->AlarmNotes(), "Bohrer\r\nmitbringen");
@@ -376,7 +376,7 @@ TEST_F(Reminders, MarkupInASubjectIsShownAndSpokenAsText) {
     ShowAlarm* alarm = Open().front();
     const THTMLDrawResult shown = Shown(alarm->PopupLabel);
     EXPECT_EQ(shown.StripVal.substr(shown.StripVal.rfind('\r') + 1), subject);
-    EXPECT_EQ(shown.HyperLinks, 2);   // "verschieben" and "memo" only
+    EXPECT_EQ(shown.HyperLinks, 2); // "verschieben" and "memo" only
     EXPECT_EQ(form.spoken, std::vector<std::string>{subject});
 }
 
@@ -468,7 +468,7 @@ TEST_F(Reminders, CheckHeldUpForMinutesRaisesEachMissedAppointmentOnceAndOthersN
 
 TEST_F(Reminders, AClockSetBackRingsNothingTwice) {
     Appointment("Zahnarzt", At(7, 10, 15));
-    Appointment("Zahnarzt", At(7, 10, 15));   // the same row twice rings twice, once each
+    Appointment("Zahnarzt", At(7, 10, 15)); // the same row twice rings twice, once each
     AlarmForm form;
     Connect(form);
     now = At(7, 10, 15, 10);
@@ -526,7 +526,8 @@ TEST_F(Reminders, EndlessViewsInPlaceOfTheTablesCostTheMinuteTicksAMomentAndAreL
     Execute("drop table BenutzerEinstellungen");
     Execute("create view BenutzerEinstellungen" + endless + "'hans' AS Benutzer, 1 AS NeedUpdate FROM r");
     Execute("drop table termine");
-    Execute("create view termine" + endless + "'x' AS Subject, n AS StartTime, 'hans' AS Benutzer, '' AS Notes, "
+    Execute("create view termine" + endless +
+            "'x' AS Subject, n AS StartTime, 'hans' AS Benutzer, '' AS Notes, "
             "1 AS Alarm FROM r");
     AlarmForm form;
     Connect(form);
@@ -543,7 +544,8 @@ TEST_F(Reminders, EndlessViewsInPlaceOfTheTablesCostTheMinuteTicksAMomentAndAreL
     EXPECT_EQ(form.checks.size(), 2u);
     const std::string log = dir.read("temp/tarvolindebug.log");
     EXPECT_NE(log.find("Benutzerprüfung: \"BenutzerEinstellungen\" ist in der Datenbank keine Tabelle"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("\"termine\" ist in der Datenbank keine Tabelle"), std::string::npos) << log;
 }
 
@@ -559,8 +561,8 @@ TEST_F(Reminders, OpenPopupsStandAboveEachOtherWithinTheWorkArea) {
     std::sort(places.begin(), places.end(), [](const TRect& a, const TRect& b) { return a.Top > b.Top; });
     // One column up from the corner, each popup right on top of the one below.
     for (std::size_t i = 0; i < places.size(); ++i)
-        EXPECT_EQ(places[i], TRect(work.Right - 250, work.Bottom - 100 * int(i + 1), work.Right,
-                                   work.Bottom - 100 * int(i)));
+        EXPECT_EQ(places[i],
+                  TRect(work.Right - 250, work.Bottom - 100 * int(i + 1), work.Right, work.Bottom - 100 * int(i)));
     // The middle one is closed: the next popup takes its place, overlapping none still open.
     ShowAlarm* middle = nullptr;
     for (ShowAlarm* a : Open())
@@ -701,12 +703,14 @@ TEST_F(Reminders, TheSoundIsReadOnlyWhenItIsOneAndNeverByTheWindow) {
     alarm->RemindTimer->OnTimer(alarm->RemindTimer);
     EXPECT_EQ(MMSystem::BeepCount(), bells + 2);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "Die Datei \"" + huge + "\" ist größer als 32 MB und wird nicht gelesen; das Programm "
-                               "arbeitet ohne sie weiter.");
+    EXPECT_EQ(dialogs[0].text, "Die Datei \"" + huge +
+                                   "\" ist größer als 32 MB und wird nicht gelesen; das Programm "
+                                   "arbeitet ohne sie weiter.");
 
     // 20 MB of a real wave: the window's thread reads none of it, and it is played or rung for.
-    std::string wave = std::string("RIFF") + std::string(4, '\0') + "WAVEfmt " + std::string("\x10\0\0\0\x01\0\x01\0", 8) +
-                       std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 12) + "data" + std::string("\0\0\x40\x01", 4);
+    std::string wave =
+        std::string("RIFF") + std::string(4, '\0') + "WAVEfmt " + std::string("\x10\0\0\0\x01\0\x01\0", 8) +
+        std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 12) + "data" + std::string("\0\0\x40\x01", 4);
     wave += std::string(20 << 20, '\0');
     dir.write("lang.wav", wave);
     WriteUserString(kTarvolin, "Wav", dir.file("lang.wav"));
@@ -857,7 +861,7 @@ TEST_F(Reminders, LongSubjectAndNotesAreCutWithAMarkAndTheMemoOpensAtOnce) {
     ASSERT_TRUE(alarm && shortOne);
     // Compared as truth values: a failure printing a megabyte helps nobody.
     EXPECT_TRUE(alarm->AlarmHtml()->Strings(2) == subject.substr(0, 200) + "…");
-    const std::string cutNotes = notes.substr(0, 20001) + "…";   // "ü" is two bytes
+    const std::string cutNotes = notes.substr(0, 20001) + "…"; // "ü" is two bytes
     EXPECT_TRUE(alarm->AlarmNotes() == cutNotes);
     const auto openMemo = [](ShowAlarm* a) {
         const auto start = std::chrono::steady_clock::now();
@@ -879,10 +883,10 @@ namespace {
 // apart within the minute that starts at Minute.
 void ManyAppointments(const std::function<void(const std::string&)>& execute, TDateTime Minute, int From, int Count) {
     execute("insert into termine (Subject, StartTime, Benutzer, Notes, Alarm) "
-            "with recursive r(n) as (select " + std::to_string(From) + " union all select n + 1 from r where n < " +
-            std::to_string(From + Count - 1) + ") select printf('Termin %04d', n), " +
-            SysUtils::FloatToCText(double(Minute), 10, true) + " + (n - " + std::to_string(From) +
-            ") * 0.04 / 86400.0, 'hans', printf('Notiz %d', n), 1 from r");
+            "with recursive r(n) as (select " +
+            std::to_string(From) + " union all select n + 1 from r where n < " + std::to_string(From + Count - 1) +
+            ") select printf('Termin %04d', n), " + SysUtils::FloatToCText(double(Minute), 10, true) + " + (n - " +
+            std::to_string(From) + ") * 0.04 / 86400.0, 'hans', printf('Notiz %d', n), 1 from r");
 }
 } // namespace
 
@@ -980,8 +984,9 @@ TEST_F(Reminders, WaitingAlarmsComeOneByOneAsPopupsCloseAndTheListNamesThem) {
         ASSERT_FALSE(Open().empty());
         Open().front()->CloseButton->Click();
         const std::size_t open = std::min<std::size_t>(5, 12 - closed);
-        ASSERT_TRUE(WaitUntil([&] { return Open().size() == open && form.Reminders().WaitingCount() == 12 - closed - open; }))
-            << closed;
+        ASSERT_TRUE(WaitUntil([&] {
+            return Open().size() == open && form.Reminders().WaitingCount() == 12 - closed - open;
+        })) << closed;
         if (Open().size() == 5) seen.push_back(Open().back()->AlarmHtml()->Strings(2));
         if (form.Reminders().WaitingCount() > 0) {
             ASSERT_EQ(form.Reminders().Summary(), summary);

@@ -13,11 +13,11 @@
 #include "AccessToTarvolin.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Program.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TempDir.h"
 #include "TestTime.h"
-#include "Program.h"
 
 // A test whose program ended (a start that fails asks the application to end) leaves the next test
 // an application that runs.
@@ -100,7 +100,7 @@ public:
 struct Answer {
     std::string text;
     std::vector<std::string> buttons;
-    std::string directory;   // the folder a file dialog opens in
+    std::string directory; // the folder a file dialog opens in
 };
 
 class AppTest : public ::testing::Test {
@@ -178,8 +178,8 @@ protected:
     std::string LayOutPlanner() {
         std::string out = dir.file("planner.txt");
         const std::string script = dir.str() + "program/plavoth";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << out
-                              << ".part\nmv " << out << ".part " << out << "\n";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << out << ".part\nmv "
+                              << out << ".part " << out << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         return out;
     }

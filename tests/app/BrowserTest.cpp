@@ -5,11 +5,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <regex>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <regex>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -41,12 +41,14 @@ pid_t Spawn(const std::vector<std::string>& args) {
 // The exit code, or -1000 when the process still runs after the (scaled) time.
 int WaitExit(pid_t pid, int timeoutMs) {
     int code = -1000;
-    testsupport::PollUntil([&] {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
-        return true;
-    }, timeoutMs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    testsupport::PollUntil(
+        [&] {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != pid) return false;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
+            return true;
+        },
+        timeoutMs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     return code;
 }
 
@@ -88,11 +90,13 @@ protected:
     }
 
     static bool Loaded(TProgram& form) {
-        return WaitUntil([&] {
-            return !form.Window().WebBrowser->Busy() &&
-                   form.Window().WebBrowser->EvaluateScript("document.getElementById('calendar') ? 'yes' : 'no'",
-                                                   testsupport::Scaled(5000)) == "yes";
-        }, kPageTimeoutMs);
+        return WaitUntil(
+            [&] {
+                return !form.Window().WebBrowser->Busy() &&
+                       form.Window().WebBrowser->EvaluateScript("document.getElementById('calendar') ? 'yes' : 'no'",
+                                                                testsupport::Scaled(5000)) == "yes";
+            },
+            kPageTimeoutMs);
     }
 
     // The month the window was asked for last, as yyyymm.
@@ -186,13 +190,12 @@ TEST_F(Browser, DayLinkOpensThatDayInThePlanner) {
     const std::string out = LayOutPlanner();
     auto form = Start(vmWeek);
     ASSERT_TRUE(form->Window().WebBrowser);
-    const std::string date = Eval(*form,
-        "(function () {"
-        "  var links = document.querySelectorAll('[onclick*=\"OpenDay(\"]');"
-        "  var link = links[links.length - 1];"
-        "  link.click();"
-        "  return /OpenDay\\('([^']*)'\\)/.exec(link.getAttribute('onclick'))[1];"
-        "})()");
+    const std::string date = Eval(*form, "(function () {"
+                                         "  var links = document.querySelectorAll('[onclick*=\"OpenDay(\"]');"
+                                         "  var link = links[links.length - 1];"
+                                         "  link.click();"
+                                         "  return /OpenDay\\('([^']*)'\\)/.exec(link.getAttribute('onclick'))[1];"
+                                         "})()");
     ASSERT_TRUE(std::regex_match(date, std::regex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}"))) << date;
     TDateTime day;
     ASSERT_TRUE(SysUtils::TryStrToDate(date, day)) << date;
@@ -211,10 +214,12 @@ TEST_F(Browser, EveryWayToThePlannerSaysInGermanWhenItIsMissing) {
     PostMessage(form->Window().Handle(), WM_TRAYICON, TrayIconId, WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitUntil([&] { return dialogs.size() >= 2; }));
     // A page of a late rebuild may still be on its way: the link is clicked again until its call arrives.
-    ASSERT_TRUE(WaitUntil([&] {
-        Eval(*form, "document.querySelector('[onclick*=\"OpenDay(\"]').click()");
-        return WaitUntil([&] { return dialogs.size() >= 3; }, 3000);
-    }, kPageTimeoutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Eval(*form, "document.querySelector('[onclick*=\"OpenDay(\"]').click()");
+            return WaitUntil([&] { return dialogs.size() >= 3; }, 3000);
+        },
+        kPageTimeoutMs));
     for (const Answer& shown : dialogs)
         EXPECT_EQ(shown.text, "Der Terminplaner \"plavoth\" wurde im Programmordner \"" + ProgramFolder() +
                                   "\" nicht gefunden oder konnte nicht gestartet werden.");
@@ -232,14 +237,16 @@ TEST_F(Browser, FramedWindowMadeLargerKeepsThePageFillingItAndOnlyTheFramelessOn
     // The page's frame button, once the page a change of size asked for is there; a click that a new
     // page took away before its call went out is made again.
     const auto clickFrameButton = [&](bool framed) {
-        return WaitUntil([&] {
-            if (form->Frame().FrameVisible == framed) return true;
-            if (form->Frame().ResizeTimer->Enabled() || (form->RunningBuilder() && !form->RunningBuilder()->Finished()) ||
-                !Loaded(*form))
-                return false;
-            Eval(*form, "document.getElementById('resize').click()");
-            return WaitUntil([&] { return form->Frame().FrameVisible == framed; }, 10000);
-        }, kPageTimeoutMs);
+        return WaitUntil(
+            [&] {
+                if (form->Frame().FrameVisible == framed) return true;
+                if (form->Frame().ResizeTimer->Enabled() ||
+                    (form->RunningBuilder() && !form->RunningBuilder()->Finished()) || !Loaded(*form))
+                    return false;
+                Eval(*form, "document.getElementById('resize').click()");
+                return WaitUntil([&] { return form->Frame().FrameVisible == framed; }, 10000);
+            },
+            kPageTimeoutMs);
     };
 
     ASSERT_TRUE(clickFrameButton(true));
@@ -276,10 +283,12 @@ TEST_F(Browser, ForwardButtonOfTheMonthViewShowsTheNextMonth) {
     Eval(*form, (std::string(forward) + ".click(); 0").c_str());
     // Another build (the window settling its size) may come first: wait for the month itself.
     Word y = 0, m = 0, d = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
-        return m == 4;
-    }, kPageTimeoutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            SysUtils::DecodeDate(form->CalendarDate(), y, m, d);
+            return m == 4;
+        },
+        kPageTimeoutMs));
     EXPECT_EQ(y, 2007);
     ASSERT_TRUE(Loaded(*form));
     ASSERT_TRUE(PageShows(*form, "April"));
@@ -305,11 +314,14 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
         ASSERT_TRUE(other.Held());
         ASSERT_TRUE(click(200704));
         // The page shown stays, March, with a line at its foot that says it waits.
-        ASSERT_TRUE(WaitUntil([&] {
-            return Eval(*form, "(document.getElementById('zbWaitsForDatabase') || {}).textContent || ''")
-                           .find("wartet") != std::string::npos &&
-                   Eval(*form, "document.body.innerText").find("März") != std::string::npos;
-        }, kPageTimeoutMs)) << dir.read("temp/tarvolindebug.log");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Eval(*form, "(document.getElementById('zbWaitsForDatabase') || {}).textContent || ''")
+                               .find("wartet") != std::string::npos &&
+                       Eval(*form, "document.body.innerText").find("März") != std::string::npos;
+            },
+            kPageTimeoutMs))
+            << dir.read("temp/tarvolindebug.log");
         ASSERT_TRUE(click(200705));
         const pid_t sender = Spawn({ZB_SEND_REDRAW, SessionMessageSocket(TarvolinInstanceName)});
         ASSERT_GT(sender, 0);
@@ -317,10 +329,13 @@ TEST_F(Browser, ClicksAndARedrawWhileAnotherProgramHoldsTheDatabaseAreServedInTh
         ASSERT_TRUE(WaitUntil([&] { return month() == 200703; }, kPageTimeoutMs));
         ASSERT_TRUE(click(200704));
     }
-    ASSERT_TRUE(WaitUntil([&] {
-        return !form->Window().WebBrowser->Busy() && Eval(*form, "document.body.innerText").find("April") != std::string::npos &&
-               Eval(*form, "document.getElementById('zbWaitsForDatabase') ? 'waits' : 'done'") == "done";
-    }, kPageTimeoutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !form->Window().WebBrowser->Busy() &&
+                   Eval(*form, "document.body.innerText").find("April") != std::string::npos &&
+                   Eval(*form, "document.getElementById('zbWaitsForDatabase') ? 'waits' : 'done'") == "done";
+        },
+        kPageTimeoutMs));
     EXPECT_EQ(month(), 200704);
     EXPECT_TRUE(form->Window().WebBrowser->ScriptErrors().empty());
 }
@@ -334,11 +349,13 @@ TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBrin
     ASSERT_TRUE(PageShows(*form, "März"));
     const auto month = [&] { return MonthAskedFor(*form); };
     const auto shows = [&](const char* name) {
-        return WaitUntil([&] {
-            return !form->Frame().ResizeTimer->Enabled() && !form->Window().WebBrowser->Busy() &&
-                   (!form->RunningBuilder() || form->RunningBuilder()->Finished()) &&
-                   Eval(*form, "document.body.innerText").find(name) != std::string::npos;
-        }, kPageTimeoutMs);
+        return WaitUntil(
+            [&] {
+                return !form->Frame().ResizeTimer->Enabled() && !form->Window().WebBrowser->Busy() &&
+                       (!form->RunningBuilder() || form->RunningBuilder()->Finished()) &&
+                       Eval(*form, "document.body.innerText").find(name) != std::string::npos;
+            },
+            kPageTimeoutMs);
     };
     ClickForward(*form);
     ASSERT_TRUE(WaitUntil([&] { return month() == 200704; }, kPageTimeoutMs));
@@ -347,7 +364,8 @@ TEST_F(Browser, AClickRightAfterTheStartIsKeptWhenTheWindowSettlesAndAResizeBrin
     ASSERT_TRUE(shows("April"));
     EXPECT_EQ(month(), 200704);
 
-    form->Window().SetBounds(form->Window().Left(), form->Window().Top(), form->Window().Width() + 40, form->Window().Height());
+    form->Window().SetBounds(form->Window().Left(), form->Window().Top(), form->Window().Width() + 40,
+                             form->Window().Height());
     form->Frame().FormResize(&form->Window());
     ASSERT_TRUE(shows("März"));
     EXPECT_EQ(month(), 200703);
@@ -372,10 +390,13 @@ TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons)
         return Eval(*form, "document.getElementById('why') ? document.getElementById('why').innerText : ''");
     };
     ASSERT_TRUE(WaitUntil([&] { return !form->Window().WebBrowser->Busy() && !why().empty(); }, kPageTimeoutMs));
-    EXPECT_EQ(why().rfind("Der Kalender konnte nicht aufgebaut werden. Die Tabelle \"termine\" fehlt in der Datenbank.", 0),
-              0u) << why();
-    EXPECT_EQ(Eval(*form, "document.getElementById('again').innerText + '|' + document.getElementById('resize').innerText"),
-              "Neu aufbauen|Rahmen ein/aus");
+    EXPECT_EQ(
+        why().rfind("Der Kalender konnte nicht aufgebaut werden. Die Tabelle \"termine\" fehlt in der Datenbank.", 0),
+        0u)
+        << why();
+    EXPECT_EQ(
+        Eval(*form, "document.getElementById('again').innerText + '|' + document.getElementById('resize').innerText"),
+        "Neu aufbauen|Rahmen ein/aus");
     // What the page tells; the reminders, checked whether or not a page was built, tell of the
     // missing table besides.
     const auto told = [&](const std::string& start) {
@@ -399,7 +420,8 @@ TEST_F(Browser, APageThatCannotBeBuiltLeavesTheLastOneOrSaysWhyBesideItsButtons)
     form->RebuildCalendar(SysUtils::Date(), true);
     ASSERT_TRUE(WaitUntil([&] { return told(page).size() == 2; }));
     for (int i = 0; i < 10; ++i) Application->ProcessMessages();
-    EXPECT_EQ(Eval(*form, "document.getElementById('calendar') ? document.getElementById('calendar').getAttribute('data-old') : 'none'"),
+    EXPECT_EQ(Eval(*form, "document.getElementById('calendar') ? "
+                          "document.getElementById('calendar').getAttribute('data-old') : 'none'"),
               "1");
     EXPECT_EQ(told(page)[1], told(page)[0]);
 }
@@ -414,11 +436,15 @@ TEST_F(Browser, MessageFromAnotherProgramRebuildsThePage) {
     EXPECT_EQ(WaitExit(sender, 10000), 0);
     ASSERT_TRUE(WaitUntil([&] { return form->BuildCount() == before + 1; }));
     // The new page replaced the marked one.
-    ASSERT_TRUE(WaitUntil([&] {
-        return !form->Window().WebBrowser->Busy() &&
-               Eval(*form, "document.getElementById('calendar') && "
-                           "!document.getElementById('calendar').hasAttribute('data-old') ? 'new' : 'old'") == "new";
-    }, kPageTimeoutMs)) << "builds " << form->BuildCount() - before << ", browser busy " << form->Window().WebBrowser->Busy();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !form->Window().WebBrowser->Busy() &&
+                   Eval(*form,
+                        "document.getElementById('calendar') && "
+                        "!document.getElementById('calendar').hasAttribute('data-old') ? 'new' : 'old'") == "new";
+        },
+        kPageTimeoutMs))
+        << "builds " << form->BuildCount() - before << ", browser busy " << form->Window().WebBrowser->Busy();
 }
 
 TEST_F(Browser, ARedrawRequestIsServedWhileOtherProgramsKeepTheirConnectionsAlive) {
@@ -457,7 +483,7 @@ TEST_F(Browser, ARedrawRequestIsServedWhileOtherProgramsKeepTheirConnectionsAliv
 TEST_F(Browser, MessagesOtherThanTheRedrawAreIgnored) {
     auto form = Start(vmWeek);
     const int before = form->BuildCount();
-    EXPECT_TRUE(PostSessionMessage(TarvolinInstanceName, 0x0010));   // a close request
+    EXPECT_TRUE(PostSessionMessage(TarvolinInstanceName, 0x0010)); // a close request
     EXPECT_TRUE(PostSessionMessage(TarvolinInstanceName, WM_REDRAWCALENDAR));
     ASSERT_TRUE(WaitUntil([&] { return form->BuildCount() == before + 1; }));
     EXPECT_TRUE(form->Window().Visible());
@@ -553,7 +579,7 @@ TEST_F(Browser, AnotherUsersListenerInTheSocketsPlaceIsToldAndNeverWrittenTo) {
     // A redraw asked for by a program of the user's does not go to the other user's listener.
     EXPECT_FALSE(PostSessionMessage(TarvolinInstanceName, WM_REDRAWCALENDAR));
     EXPECT_EQ(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), -1);
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     close(listener);
@@ -565,13 +591,15 @@ TEST_F(Browser, TerminationSignalEndsTheProgramInOrderWithItsPlacesSaved) {
     const pid_t program = Spawn({ZB_TARVOLIN});
     ASSERT_GT(program, 0);
     // The character comes once the first page is shown; its first start notes its zoom.
-    const bool came = WaitUntil([&] {
-        TRegistry reg;
-        return reg.OpenKeyReadOnly(kTarvolin) && reg.ValueExists("AgentZoom");
-    }, 90000);
+    const bool came = WaitUntil(
+        [&] {
+            TRegistry reg;
+            return reg.OpenKeyReadOnly(kTarvolin) && reg.ValueExists("AgentZoom");
+        },
+        90000);
     EXPECT_TRUE(came);
     // What only the end of the program writes is not there before it.
-    const char* const saved[] = {"FormPosTopNormal", "FormPosLeftNormal", "FormPosWidthNormal",
+    const char* const saved[] = {"FormPosTopNormal",    "FormPosLeftNormal",  "FormPosWidthNormal",
                                  "FormPosHeightNormal", "AgentLastPositionX", "AgentLastPositionY"};
     {
         TRegistry reg;
@@ -618,17 +646,24 @@ TEST_F(Browser, BarOfTheDefaultDesignShowsItsWholeTextAtTheDefaultWidth) {
         if (resized) Eval(*form, "document.getElementById('calendar').setAttribute('data-old', '1')");
         form->Window().SetBounds(form->Window().Left(), form->Window().Top(), 290, form->Window().Height());
         if (resized) {
-            ASSERT_TRUE(WaitUntil([&] {
-                return !form->Window().WebBrowser->Busy() &&
-                       form->Window().WebBrowser->EvaluateScript("document.getElementById('calendar') && !document."
-                                                        "getElementById('calendar').hasAttribute('data-old') ? 'new' : 'old'",
-                                                        30000) == "new";
-            }, kPageTimeoutMs)) << view;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return !form->Window().WebBrowser->Busy() &&
+                           form->Window().WebBrowser->EvaluateScript(
+                               "document.getElementById('calendar') && !document."
+                               "getElementById('calendar').hasAttribute('data-old') ? 'new' : 'old'",
+                               30000) == "new";
+                },
+                kPageTimeoutMs))
+                << view;
         }
-        ASSERT_TRUE(WaitUntil([&] {
-            return form->Window().WebBrowser->EvaluateScript("String(window.innerWidth)", 30000) ==
-                   std::to_string(form->Window().ClientWidth());
-        }, kPageTimeoutMs)) << view;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return form->Window().WebBrowser->EvaluateScript("String(window.innerWidth)", 30000) ==
+                       std::to_string(form->Window().ClientWidth());
+            },
+            kPageTimeoutMs))
+            << view;
         // Nothing of the bar's text is cut off, nothing of the bar runs out of the window, and the text
         // is the week's. The page may still be replaced by a rebuild for the new size: it is read
         // until a whole page answers.
@@ -640,8 +675,9 @@ TEST_F(Browser, BarOfTheDefaultDesignShowsItsWholeTextAtTheDefaultWidth) {
             "  return (i.scrollWidth <= i.clientWidth ? 'whole' : 'cut: ' + i.textContent) + ', ' + out +"
             "    ' out, ' + (i.textContent.indexOf('KW') >= 0 ? 'KW' : 'no KW'); })()";
         std::string answer;
-        WaitUntil([&] { return (answer = form->Window().WebBrowser->EvaluateScript(script, 30000)) == "whole, 0 out, KW"; },
-                  kPageTimeoutMs);
+        WaitUntil(
+            [&] { return (answer = form->Window().WebBrowser->EvaluateScript(script, 30000)) == "whole, 0 out, KW"; },
+            kPageTimeoutMs);
         EXPECT_EQ(answer, "whole, 0 out, KW") << view;
     }
 }

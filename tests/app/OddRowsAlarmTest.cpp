@@ -46,11 +46,14 @@ protected:
 } // namespace
 
 TEST_F(OddRows, ARowWithoutSubjectOrWithAValueOverTheBoundRingsAndTheUserHearsWhichValueOnce) {
-    const std::string at = SysUtils::FloatToCText(double(D(2026, 12, 7, 10.25)), 10, true);   // 10:15
+    const std::string at = SysUtils::FloatToCText(double(D(2026, 12, 7, 10.25)), 10, true); // 10:15
     const std::string over = std::to_string(TADOConnection::MaxValueBytes + 1000);
     Execute("insert into termine (Subject, StartTime, Benutzer, Notes, Alarm) values "
-            "(NULL, " + at + ", 'hans', 'Unterlagen', 1), ('Lange Notizen', " + at + " + 0.00001, 'hans', "
-            "printf('%." + over + "c', 'n'), 1), ('Zahnarzt', " + at + " + 0.00002, 'hans', 'Bohrer', 1)");
+            "(NULL, " +
+            at + ", 'hans', 'Unterlagen', 1), ('Lange Notizen', " + at +
+            " + 0.00001, 'hans', "
+            "printf('%." +
+            over + "c', 'n'), 1), ('Zahnarzt', " + at + " + 0.00002, 'hans', 'Bohrer', 1)");
     TProgram form(MakeCharacter<CountingCharacter>);
     form.ADOConnection1->SetConnectionString(ZorbelinConnectionString(db));
     now = D(2026, 12, 7, 10 + 14 / 60.0 + 50 / 3600.0);

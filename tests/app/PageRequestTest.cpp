@@ -1,7 +1,7 @@
 // Page requests: the 5-second tick, the minute tick, day changes, other programs' refresh flag and
 // the calendar's user.
-#include "PeakMemory.h"
 #include "AppFixture.h"
+#include "PeakMemory.h"
 
 #include "ADODB.h"
 #include "FileRights.h"
@@ -250,7 +250,7 @@ TEST_F(PageRequests, MovesCountFromTheDateAskedForLastAndAreNeverMergedWithALate
     form.served.clear();
     Classes::QueueOnMainThread([&] {
         page.ForwardClicked();
-                form.Window().Perform(WM_REDRAWCALENDAR, 0, 0);
+        form.Window().Perform(WM_REDRAWCALENDAR, 0, 0);
         page.ForwardClicked();
     });
     form.RebuildCalendar(D(2007, 5, 20), true);
@@ -303,15 +303,16 @@ TEST_F(PageRequests, ALockAnotherProgramKeepsHoldsNeitherAClickNorTheMinuteAndTh
         for (int click = 0; click < 2; ++click) {
             const auto start = std::chrono::steady_clock::now();
             page.ForwardClicked();
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TADOConnection::DefaultBusyTimeout))
+            EXPECT_LT(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(TADOConnection::DefaultBusyTimeout))
                 << "click " << click;
         }
         // Several statements in a row cost one wait for the lock, not one each.
         const auto start = std::chrono::steady_clock::now();
         form.DayClock().Minute();
         form.DayClock().Tick();
-        EXPECT_LT(std::chrono::steady_clock::now() - start,
-                  std::chrono::milliseconds(testsupport::ScaledBelow(2 * MainThreadBusyTimeout, 3 * MainThreadBusyTimeout)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testsupport::ScaledBelow(
+                                                                2 * MainThreadBusyTimeout, 3 * MainThreadBusyTimeout)));
         for (int i = 0; i < 5; ++i) Application->ProcessMessages();
         EXPECT_EQ(form.served, std::vector<std::string>{"10.03.2007"});
         EXPECT_EQ(double(form.CalendarDate()), double(D(2007, 5, 10)));
@@ -481,7 +482,7 @@ TEST_F(PageRequests, AUserAnotherProgramStoresIsTheOneOfTheNextPageRowAndReminde
     ASSERT_EQ(form.Reminders().Open().size(), 1u);
     EXPECT_EQ(form.Reminders().Open()[0]->AlarmHtml()->Strings(2), "Termin von bob");
 
-        form.Window().Perform(WM_REDRAWCALENDAR, 0, 0);
+    form.Window().Perform(WM_REDRAWCALENDAR, 0, 0);
     ASSERT_NE(form.RunningBuilder(), nullptr);
     EXPECT_EQ(form.RunningBuilder()->Request.User, "bob");
     Finish(form);
@@ -499,7 +500,8 @@ TEST_F(PageRequests, AFailedBuildIsExplainedOnceAndLogged) {
         Application->ProcessMessages();
     }
     ASSERT_EQ(dialogs.size(), 1u);
-    const std::string cause = "Der Kalender konnte nicht aufgebaut werden. Die Tabelle \"termine\" fehlt in der Datenbank.";
+    const std::string cause =
+        "Der Kalender konnte nicht aufgebaut werden. Die Tabelle \"termine\" fehlt in der Datenbank.";
     EXPECT_EQ(dialogs[0].text.rfind(cause, 0), 0u) << dialogs[0].text;
     EXPECT_EQ(dir.read("temp/tarvolindebug.log").rfind("Seitenaufbau: " + cause, 0), 0u);
 }
@@ -564,7 +566,11 @@ TEST_F(PageRequests, HugeValuesCostThePageAndTheRemindersNeitherTimeNorMemoryAnd
     const std::string cause = "hat in der Spalte \"Notes\" einen Wert über 4 MB; er wird ohne diesen Wert gezeigt.";
     ASSERT_EQ(dialogs.size(), 4u);
     EXPECT_EQ(dialogs[0].text.rfind("Der Kalender konnte nicht vollständig aufgebaut werden. Der Termin \"Termin 0\" "
-                                    "am 10.03.2007 um 10:00 " + cause, 0), 0u) << dialogs[0].text;
+                                    "am 10.03.2007 um 10:00 " +
+                                        cause,
+                                    0),
+              0u)
+        << dialogs[0].text;
     EXPECT_NE(dialogs[0].text.find("Dazu kommen 5 weitere ungültige Werte."), std::string::npos) << dialogs[0].text;
     for (int minute = 0; minute < 3; ++minute)
         EXPECT_EQ(dialogs[1 + minute].text, "Erinnerung: Der Termin \"Termin " + std::to_string(minute) +
@@ -585,7 +591,9 @@ TEST_F(PageRequests, TablesTurnedIntoViewsAreNamedAsTheCauseAndTheStoppedReminde
     Application->ProcessMessages();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0].text.find("\"BenutzerEinstellungen\" ist in der Datenbank keine Tabelle, sondern eine Sicht "
-                                   "(View)"), std::string::npos) << dialogs[0].text;
+                                   "(View)"),
+              std::string::npos)
+        << dialogs[0].text;
     EXPECT_TRUE(form.AlarmsPresent());
     // While the program runs the appointments become a view as well: every reminder check fails,
     // and the user hears of it once.
@@ -599,7 +607,8 @@ TEST_F(PageRequests, TablesTurnedIntoViewsAreNamedAsTheCauseAndTheStoppedReminde
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[1].text.rfind("Die Erinnerungen können nicht geprüft werden.", 0), 0u) << dialogs[1].text;
     EXPECT_NE(dialogs[1].text.find("\"termine\" ist in der Datenbank keine Tabelle, sondern eine Sicht (View)"),
-              std::string::npos) << dialogs[1].text;
+              std::string::npos)
+        << dialogs[1].text;
     // Mended, the reminders run; broken again, the user hears of it again.
     Execute("drop view termine");
     Execute("alter table termine2 rename to termine");

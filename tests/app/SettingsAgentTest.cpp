@@ -58,7 +58,9 @@ public:
     Agent::HRESULT Show(bool, std::int32_t& id) override { return Request("Show", id); }
     Agent::HRESULT Hide(bool, std::int32_t& id) override { return Request("Hide", id); }
     Agent::HRESULT Play(const std::string& a, std::int32_t& id) override { return Request("Play " + a, id); }
-    Agent::HRESULT Speak(const std::string& t, const std::string&, std::int32_t& id) override { return Request("Speak " + t, id); }
+    Agent::HRESULT Speak(const std::string& t, const std::string&, std::int32_t& id) override {
+        return Request("Speak " + t, id);
+    }
     Agent::HRESULT Think(const std::string& t, std::int32_t& id) override { return Request("Think " + t, id); }
     Agent::HRESULT MoveTo(std::int16_t x, std::int16_t y, std::int32_t speed, std::int32_t& id) override {
         left = x, top = y;
@@ -203,7 +205,8 @@ protected:
     void Open() {
         dialog = std::make_unique<TEinstellungen>(nullptr, &form->Character(), voices);
         const TRect area = Screen->WorkAreaRect();
-        dialog->SetBounds(area.Right - dialog->Width(), area.Bottom - dialog->Height(), dialog->Width(), dialog->Height());
+        dialog->SetBounds(area.Right - dialog->Width(), area.Bottom - dialog->Height(), dialog->Width(),
+                          dialog->Height());
     }
     std::vector<std::string> Items(TCustomComboBox* combo) {
         std::vector<std::string> items;
@@ -424,7 +427,7 @@ TEST_F(SettingsAgent, VoiceListSelectsTheStoredVoiceAndAChoiceReloadsTheCharacte
 }
 
 TEST_F(SettingsAgent, TheInstalledVoicesAreNamedInGermanWithTheGermanVoiceFirst) {
-    voices = nullptr;   // the voices espeak-ng has on this machine
+    voices = nullptr; // the voices espeak-ng has on this machine
     Open();
     const std::vector<std::string> names = Items(dialog->Voices);
     ASSERT_GT(names.size(), 10u);

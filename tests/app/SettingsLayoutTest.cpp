@@ -16,9 +16,9 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "GraphicsQt.h"
 #include "Menus.h"
 #include "Registry.h"
-#include "GraphicsQt.h"
 #include "SysUtils.h"
 #include "TarvolinEinstellung.h"
 #include "TempDir.h"
@@ -34,9 +34,7 @@ protected:
     std::unique_ptr<TEinstellungen> dialog;
 
     void SetUp() override {
-        voices = [] {
-            return std::vector<TVoiceEntry>{{"Deutsch (espeak-ng, Stimme 1)", "de-1"}};
-        };
+        voices = [] { return std::vector<TVoiceEntry>{{"Deutsch (espeak-ng, Stimme 1)", "de-1"}}; };
         std::filesystem::create_directories(dir.path() / "registry");
         std::filesystem::create_directories(dir.path() / "program");
         SysUtils::SetProgramFolder(dir.str() + "program/");
@@ -49,7 +47,8 @@ protected:
         reg.WriteInteger("CharacterUsed", 1);
         dir.write("program/Vorlagen/design.ini", "[Standard]\nHaupt=haupt.zbn\n[Blau]\nHaupt=blau.zbn\n");
         reg.WriteString("Design", "Standard");
-        dir.write("program/sprueche.ini", "[Namen]\nTab0=Feierabend\n[Feierabend]\nSpruch=Zeit für den Feierabend!\nZeit=0,75\n");
+        dir.write("program/sprueche.ini",
+                  "[Namen]\nTab0=Feierabend\n[Feierabend]\nSpruch=Zeit für den Feierabend!\nZeit=0,75\n");
     }
     void TearDown() override {
         dialog.reset();
@@ -64,8 +63,7 @@ protected:
         Application->ProcessMessages();
         QImage image = Vcl::Detail::HandleWidget(dialog.get())->grab().toImage();
         const char* folder = std::getenv("ZB_SCREENSHOTS");
-        if (folder && Name)
-            image.save(QString::fromStdString(std::string(folder) + "/einstellungen-" + Name + ".png"));
+        if (folder && Name) image.save(QString::fromStdString(std::string(folder) + "/einstellungen-" + Name + ".png"));
         return image;
     }
 };
@@ -79,7 +77,8 @@ struct Measure {
 
 std::string Where(TControl* c) {
     std::string path;
-    for (TControl* p = c; p; p = p->Parent()) path = (p->Name().empty() ? "?" : p->Name()) + (path.empty() ? "" : "/" + path);
+    for (TControl* p = c; p; p = p->Parent())
+        path = (p->Name().empty() ? "?" : p->Name()) + (path.empty() ? "" : "/" + path);
     return path + " \"" + c->Caption() + "\"";
 }
 

@@ -281,7 +281,7 @@ TEST_F(SettingsMenu, EveryMissingSettingMeansTheSameToTheProgramAndTheDialog) {
         {"BackgroundColorToday", "#C9DCFA", nullptr},
         {"BackgroundColorTodayTransparent", "false", nullptr},
         {"WeekendColor", "#FF0000", nullptr},
-        {"Font", "DejaVu Sans", nullptr},   // in place of "Comic Sans Ms", not installed here
+        {"Font", "DejaVu Sans", nullptr}, // in place of "Comic Sans Ms", not installed here
         {"FontColor", "#000000", nullptr},
         {"FontSize", "8", nullptr},
         {"TransparenzOnActiveWindow", "true", nullptr},
@@ -397,7 +397,10 @@ TEST_F(SettingsMenu, AHintShownInTheDialogLeavesTheProgramsEndClean) {
             Application->Terminate();
             Application->Run();
             delete form;
-            std::_Exit(hint == "Schreiben Sie hier Ihren Witz/Spruch oder Ansage hinein" && Application->ComponentCount() == 0 && !Application->HintWindow() ? 0 : 1);
+            std::_Exit(hint == "Schreiben Sie hier Ihren Witz/Spruch oder Ansage hinein" &&
+                               Application->ComponentCount() == 0 && !Application->HintWindow()
+                           ? 0
+                           : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

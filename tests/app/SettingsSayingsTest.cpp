@@ -13,18 +13,18 @@
 // Mouse input takes the window system's way: into the window, to the widget under the pointer.
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
-#include "ProcessLocale.h"
 #include "AdvCombo.h"
 #include "Dialogs.h"
 #include "GraphicsQt.h"
 #include "IniFiles.h"
 #include "MMSystem.h"
+#include "ProcessLocale.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TarvolinEinstellung.h"
@@ -76,7 +76,8 @@ protected:
     }
     std::vector<std::string> Tabs() {
         std::vector<std::string> names;
-        for (int i = 0; i < dialog->TabControl1->Tabs()->Count(); ++i) names.push_back(dialog->TabControl1->Tabs()->Get(i));
+        for (int i = 0; i < dialog->TabControl1->Tabs()->Count(); ++i)
+            names.push_back(dialog->TabControl1->Tabs()->Get(i));
         return names;
     }
     int Mark() { return static_cast<int>(dialog->TabControl1->Tag); }
@@ -120,9 +121,10 @@ protected:
         Type(text);
     }
     void ThreeSayings() {
-        dir.write("program/sprueche.ini",
-                  "[Namen]\nTab0=A\nTab1=B\nTab2=C\n[A]\nSpruch=Erster\nZeit=0,25\n[B]\nAnimation=Wave\nSpruch=Zweiter\n"
-                  "Zeit=0,5\n[C]\nSpruch=Dritter\nZeit=0,75\n");
+        dir.write(
+            "program/sprueche.ini",
+            "[Namen]\nTab0=A\nTab1=B\nTab2=C\n[A]\nSpruch=Erster\nZeit=0,25\n[B]\nAnimation=Wave\nSpruch=Zweiter\n"
+            "Zeit=0,5\n[C]\nSpruch=Dritter\nZeit=0,75\n");
     }
 };
 

@@ -29,7 +29,7 @@ protected:
     testsupport::TempDir dir;
     testsupport::ScopedEnv registry{"ZORBELIN_REGISTRY", dir.file("registry")};
     std::vector<std::string> dialogs;
-    std::vector<std::string> folders;   // where each file dialog opened
+    std::vector<std::string> folders; // where each file dialog opened
     // The button each dialog gets pressed, in order; "" leaves it unanswered (cancelled).
     std::vector<std::string> presses;
     std::string chosenFile;
@@ -247,7 +247,7 @@ TEST_F(SettingsTest, OnlyChangesThatNeedARebuildSetModified) {
     dialog->CheckBoxAgentSayTime->Click();
     dialog->TrackBar2->SetPosition(0);
     dialog->UpDown1Click(nullptr, false);
-    dialog->Transparenz1->SetPosition(200);  // stays below the active alpha
+    dialog->Transparenz1->SetPosition(200); // stays below the active alpha
     EXPECT_FALSE(dialog->Modified);
 
     dialog->CheckBoxshowFullWeeksInMonthView->Click();
@@ -427,7 +427,8 @@ TEST_F(SettingsTest, FontPickerOffersSizesFiveToTwentyEightEffectsAndApply) {
         if (d.Form() != picker) return;
         for (const auto& b : d.Buttons()) buttons.push_back(b);
         shownName = picker->FontName->Text();
-        if (picker->FontList->ItemIndex() >= 0) shownSelected = picker->FontList->Items()->Get(picker->FontList->ItemIndex());
+        if (picker->FontList->ItemIndex() >= 0)
+            shownSelected = picker->FontList->Items()->Get(picker->FontList->ItemIndex());
         shownSize = picker->FontSize->Value();
         // A size chosen in the list, an effect ticked, and "Übernehmen" writes without closing.
         picker->SizeList->SetItemIndex(7);
@@ -598,10 +599,13 @@ TEST_F(SettingsTest, AChangeTheFolderRefusesStaysTakenIsToldOnceAndIsStoredWhenT
     ASSERT_EQ(dialogs.size(), 1u) << "told once for the cause, not once per click";
     // The debug log keeps it, as one line.
     EXPECT_EQ(logged, std::vector<std::string>{dialogs[0] + "\n"});
-    EXPECT_EQ(dialogs[0], "Die Einstellung \"MailonBirthday\" (eMail am Geburtstag versenden) konnte nicht gespeichert "
-                          "werden. Die Datei \"" + file + "\" kann nicht geschrieben werden: der Ordner oder die Datei "
-                          "darf nicht geschrieben werden (fehlende Berechtigung). Sie gilt trotzdem und wird gespeichert, "
-                          "sobald der Datenträger es zulässt; weitere Änderungen ebenso.");
+    EXPECT_EQ(dialogs[0],
+              "Die Einstellung \"MailonBirthday\" (eMail am Geburtstag versenden) konnte nicht gespeichert "
+              "werden. Die Datei \"" +
+                  file +
+                  "\" kann nicht geschrieben werden: der Ordner oder die Datei "
+                  "darf nicht geschrieben werden (fehlende Berechtigung). Sie gilt trotzdem und wird gespeichert, "
+                  "sobald der Datenträger es zulässt; weitere Änderungen ebenso.");
     // The folder takes files again: both changes arrive without a further click.
     std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0700));
     ASSERT_TRUE(testsupport::SleepUntil([&] {

@@ -79,9 +79,9 @@ TEST_F(Speech, TheTimeIsSpokenOnceInEachDueMinuteWithLateEveningTexts) {
     TimeAt(22, 31);
     EXPECT_TRUE(Said().empty());
     TimeAt(22, 45);
-    EXPECT_EQ(Said(), (std::vector<std::string>{"Play Wave", "Play GetAttention", "Play GetAttentionReturn",
-                                                "Play GestureDown",
-                                                "Speak Es ist schon spät geworden, es ist 22:45 Uhr"}));
+    EXPECT_EQ(Said(),
+              (std::vector<std::string>{"Play Wave", "Play GetAttention", "Play GetAttentionReturn", "Play GestureDown",
+                                        "Speak Es ist schon spät geworden, es ist 22:45 Uhr"}));
 
     form->Character().SayTimeInterval = 1;
     TimeAt(22, 31);
@@ -173,8 +173,8 @@ TEST_F(Speech, TheTickNeverWaitsForSpeechAndTheCharacterStaysUntilItHasSpoken) {
     for (int tick = 1; tick <= 6; ++tick) form->DayClock().Tick();
     // Both were handed to the character, and the tick returned without running the character's
     // reports (they come as messages): nothing was waited for.
-    EXPECT_EQ(agent.log->With("Speak"), (std::vector<std::string>{"Speak Guten Morgen",
-                                                                  "Speak Die Zeit, es ist 07:30 Uhr"}));
+    EXPECT_EQ(agent.log->With("Speak"),
+              (std::vector<std::string>{"Speak Guten Morgen", "Speak Die Zeit, es ist 07:30 Uhr"}));
     EXPECT_FALSE(agent.log->Has("Idle"));
     EXPECT_TRUE(form->DayClock().Timer1->Enabled());
     // While it speaks, ticks neither hide nor unload it.
@@ -319,7 +319,7 @@ TEST_F(Speech, AReadingThatCannotStartGivesTheMenuItemBack) {
     agent.serverAvailable = false;
     form->Tray().Zwischenablagevorlesen1->Click();
     EXPECT_TRUE(form->Tray().Zwischenablagevorlesen1->Enabled);
-    EXPECT_EQ(messages.size(), 1u);   // the missing server's dialog
+    EXPECT_EQ(messages.size(), 1u); // the missing server's dialog
 
     // While one reading runs, a second one does nothing.
     form->Character().ClipboardReadingBusy = true;
@@ -343,12 +343,13 @@ TEST_F(Speech, TheBirthdayMailOpensTheMailProgramWithTheTextAsItIs) {
     form->SendBirthdayMail("eva@example.org");
     // The desktop gets the link in its encoded form; the text itself went in as it is, so only the
     // characters that would have ended it were written as codes beforehand.
-    EXPECT_EQ(opened, (std::vector<std::string>{
-                          "mailto:anna@example.org?subject=Herzlichen%20Gl%C3%BCckwunsch&body=Alles%20Gute,%20J%C3%BCrgen",
-                          "mailto:tom@example.org?subject=Herzlichen%20Gl%C3%BCckwunsch&body=Tom%20%26%20Jerry%20%231%3F%"
-                          "2050%25",
-                          "mailto:eva@example.org?subject=Herzlichen%20Gl%C3%BCckwunsch&body=...%20und%20alles%20Gute%"
-                          "20zum%20Geburtstag"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{
+                  "mailto:anna@example.org?subject=Herzlichen%20Gl%C3%BCckwunsch&body=Alles%20Gute,%20J%C3%BCrgen",
+                  "mailto:tom@example.org?subject=Herzlichen%20Gl%C3%BCckwunsch&body=Tom%20%26%20Jerry%20%231%3F%"
+                  "2050%25",
+                  "mailto:eva@example.org?subject=Herzlichen%20Gl%C3%BCckwunsch&body=...%20und%20alles%20Gute%"
+                  "20zum%20Geburtstag"}));
 
     // No address, no mail: only a line in the log.
     opened.clear();

@@ -7,8 +7,8 @@
 
 #include "ExtCtrls.h"
 #include "GraphicsQt.h"
-#include "VclPrivate.h"
 #include "Splash1.h"
+#include "VclPrivate.h"
 #include "WinUser.h"
 
 using namespace apptest;
@@ -66,7 +66,7 @@ TEST_F(Splash, ReportsCountUpOnTheBarUntilTheFirstPageRemovesTheSplash) {
     EXPECT_EQ(SplashScreen->Label2->Caption(), std::string("Version ") + ZB_PROJECT_VERSION);
     TSplashScreen* const splash = SplashScreen;
     SplashScreen = nullptr;
-    form.SetSplashStatus("vorher");   // no splash: nothing happens, not even the count
+    form.SetSplashStatus("vorher"); // no splash: nothing happens, not even the count
     SplashScreen = splash;
     form.SetSplashStatus("initialisieren...");
     EXPECT_EQ(SplashScreen->Progress->Max(), 12);
@@ -224,6 +224,6 @@ TEST_F(Splash, AboutBoxHeadingIsNotCrossedByALine) {
     // Left of the text the picture runs on evenly through the heading's rows: no line crosses it.
     const int before = qGray(shot.pixel(3, top - 2));
     for (int y = top - 1; y <= bottom; ++y)
-        EXPECT_LT(std::abs(qGray(shot.pixel(3, y)) - before), 12) << "a line in row " << y << " of the heading "
-                                                                 << top << ".." << bottom;
+        EXPECT_LT(std::abs(qGray(shot.pixel(3, y)) - before), 12)
+            << "a line in row " << y << " of the heading " << top << ".." << bottom;
 }

@@ -175,13 +175,17 @@ TEST_F(DatabaseFolder, ABrokenDatabaseIsExplainedNeverRememberedAndLeadsBackToTh
     EXPECT_TRUE(form.Startup().ConnectDatabase(broken));
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].text.rfind("Leider konnte keine Verbindung zur Datenbank hergestellt werden\n"
-                                    "Die Datenbankdatei ist leer (0 Byte) und keine Datenbank.", 0), 0u) << dialogs[0].text;
+                                    "Die Datenbankdatei ist leer (0 Byte) und keine Datenbank.",
+                                    0),
+              0u)
+        << dialogs[0].text;
     EXPECT_EQ(dialogs[1].text, kNotFound);
     EXPECT_TRUE(form.ADOConnection1->Connected());
     EXPECT_EQ(ReadUserString(kZorbelin, "DBPATH"), beside);
     EXPECT_EQ(dir.read("broken/zorbelin.mde"), "");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "broken"),
-                            std::filesystem::directory_iterator()), 1);
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(DatabaseFolder, WhenNoOfferedDatabaseOpensNothingIsRememberedAndTheStartEnds) {
@@ -196,9 +200,10 @@ TEST_F(DatabaseFolder, WhenNoOfferedDatabaseOpensNothingIsRememberedAndTheStartE
     EXPECT_EQ(form.Startup().ExitCode, 1);
     ASSERT_EQ(dialogs.size(), 5u);
     // In German throughout, with the file the user has to look at.
-    EXPECT_EQ(dialogs[2].text, "Leider konnte keine Verbindung zur Datenbank hergestellt werden\nDie Datenbankdatei ist "
-                               "keine Datenbank oder beschädigt. (Die Datei \"" + dir.str() +
-                                   "program/DB/zorbelin.mde\" ist keine Datenbank.)");
+    EXPECT_EQ(dialogs[2].text,
+              "Leider konnte keine Verbindung zur Datenbank hergestellt werden\nDie Datenbankdatei ist "
+              "keine Datenbank oder beschädigt. (Die Datei \"" +
+                  dir.str() + "program/DB/zorbelin.mde\" ist keine Datenbank.)");
     EXPECT_EQ(dialogs[3].text, kNotFound);
     EXPECT_EQ(dialogs[4].text, "Leider konnte keine Verbindung zur Datenbank hergestellt werden");
     EXPECT_EQ(ReadUserString(kZorbelin, "DBPATH"), broken);
@@ -217,7 +222,10 @@ TEST_F(DatabaseFolder, ADamagedSettingsFileKeepsTheDatabaseFolderAndTellsTheUser
     EXPECT_EQ(ReadUserString(kZorbelin, "BENUTZER"), "<missing>");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].text.rfind("Die Einstellungsdatei \"" + dir.file("registry/HKEY_CURRENT_USER.reg") +
-                                    "\" enthielt unlesbare Zeilen (Zeile 5).", 0), 0u) << dialogs[0].text;
+                                        "\" enthielt unlesbare Zeilen (Zeile 5).",
+                                    0),
+              0u)
+        << dialogs[0].text;
 }
 
 TEST_F(DatabaseFolder, OneForeignByteInTheSettingsGarblesNoOtherValueAndTheFileIsKeptBeforeItChanges) {
@@ -236,9 +244,12 @@ TEST_F(DatabaseFolder, OneForeignByteInTheSettingsGarblesNoOtherValueAndTheFileI
     EXPECT_NE(dir.read("registry/HKEY_CURRENT_USER.reg").find("\"BENUTZER\"=\"Jürgen\"\n"), std::string::npos);
     ASSERT_EQ(dialogs.size(), 1u);
     const std::string aside = dialogs[0].text.substr(dialogs[0].text.rfind("unter \"") + 7);
-    EXPECT_EQ(dialogs[0].text, "Die Einstellungsdatei \"" + file + "\" enthielt Werte, die kein UTF-8 waren (Zeile 5); "
-                               "sie wurden als Windows-1252 gelesen und als UTF-8 gespeichert. Die Datei, wie sie war, "
-                               "liegt unter \"" + aside);
+    EXPECT_EQ(dialogs[0].text,
+              "Die Einstellungsdatei \"" + file +
+                  "\" enthielt Werte, die kein UTF-8 waren (Zeile 5); "
+                  "sie wurden als Windows-1252 gelesen und als UTF-8 gespeichert. Die Datei, wie sie war, "
+                  "liegt unter \"" +
+                  aside);
     ASSERT_GE(aside.size(), 2u);
     EXPECT_EQ(dir.read(std::filesystem::relative(aside.substr(0, aside.size() - 2), dir.path()).string()), original);
 }
@@ -260,17 +271,21 @@ TEST_F(DatabaseFolder, ASettingAnotherProgramKeepsLockedIsReadAtOnceAndToldOnlyW
         return !dialogs.empty();
     }));
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "Die Einstellungsdatei \"" + file + "\" ist seit über einer Minute von einem anderen "
-                               "Programm gesperrt. Nicht gespeichert wurde: \"DBPATH\".");
+    EXPECT_EQ(dialogs[0].text, "Die Einstellungsdatei \"" + file +
+                                   "\" ist seit über einer Minute von einem anderen "
+                                   "Programm gesperrt. Nicht gespeichert wurde: \"DBPATH\".");
     // Still held up at the end, it goes to the debug log.
     EXPECT_TRUE(form.Startup().ConnectDatabase(folder));
     TCloseAction action = caHide;
     form.Window().OnClose(&form.Window(), action);
     Application->ProcessMessages();
     EXPECT_EQ(dialogs.size(), 1u);
-    EXPECT_NE(dir.read("temp/tarvolindebug.log").find("Die Einstellungsdatei \"" + file + "\" war beim Beenden von "
-                                                      "einem anderen Programm gesperrt. Nicht gespeichert wurde: \"DBPATH\""),
-              std::string::npos) << dir.read("temp/tarvolindebug.log");
+    EXPECT_NE(dir.read("temp/tarvolindebug.log")
+                  .find("Die Einstellungsdatei \"" + file +
+                        "\" war beim Beenden von "
+                        "einem anderen Programm gesperrt. Nicht gespeichert wurde: \"DBPATH\""),
+              std::string::npos)
+        << dir.read("temp/tarvolindebug.log");
     EXPECT_EQ(dir.read("registry/HKEY_CURRENT_USER.reg").find("DBPATH"), std::string::npos);
 }
 
@@ -288,13 +303,17 @@ TEST_F(DatabaseFolder, AReadOnlyDatabaseIsOnlyReadWithoutAMessageAndTheLogSaysSo
     }
     std::filesystem::permissions(dir.path() / "readonly", std::filesystem::perms(0555));
     {
-        testsupport::ScopedUserFileRights user;   // the main thread meets the folder as a user does
+        testsupport::ScopedUserFileRights user; // the main thread meets the folder as a user does
         TProgram form;
         form.Start();
         EXPECT_EQ(form.Startup().ExitCode, -1);
         EXPECT_TRUE(form.ADOConnection1->ReadOnly());
-        ASSERT_TRUE(WaitUntil([&] { return form.Window().WebBrowser && !form.Window().WebBrowser->Busy() &&
-                                           form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0; }, 60000));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return form.Window().WebBrowser && !form.Window().WebBrowser->Busy() &&
+                       form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0;
+            },
+            60000));
         // The page shows the appointments, and the rebuild after the window settled comes too.
         EXPECT_TRUE(WaitUntil([&] { return form.BuildCount() >= 2 && !form.Frame().ResizeTimer->Enabled(); }));
         Application->ProcessMessages();
@@ -302,10 +321,12 @@ TEST_F(DatabaseFolder, AReadOnlyDatabaseIsOnlyReadWithoutAMessageAndTheLogSaysSo
     std::filesystem::permissions(dir.path() / "readonly", std::filesystem::perms(0755));
     EXPECT_TRUE(dialogs.empty()) << dialogs[0].text;
     EXPECT_NE(dir.read("temp/tarvolindebug.log").find("kann nicht geändert werden; sie wird nur gelesen"),
-              std::string::npos) << dir.read("temp/tarvolindebug.log");
+              std::string::npos)
+        << dir.read("temp/tarvolindebug.log");
     // Nothing was written beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "readonly"),
-                            std::filesystem::directory_iterator()), 1);
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // A stored database that another program keeps locked, or whose folder is not there yet, at the start.
@@ -332,8 +353,12 @@ protected:
         return window && window->SplashScreen ? window->SplashScreen->Message->Caption() : std::string();
     }
     static bool PageShown(TProgram& form) {
-        return WaitUntil([&] { return form.Window().WebBrowser && !form.Window().WebBrowser->Busy() &&
-                                      form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0; }, 60000);
+        return WaitUntil(
+            [&] {
+                return form.Window().WebBrowser && !form.Window().WebBrowser->Busy() &&
+                       form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0;
+            },
+            60000);
     }
 };
 
@@ -477,7 +502,7 @@ protected:
         EXPECT_NE(log.find(cause), std::string::npos) << log;
         EXPECT_EQ(log.find("der Start wartet"), std::string::npos) << log;
         // What stood there is left as it was.
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(lstat((odd + "zorbelin.mde").c_str(), &st), 0);
     }
 };
@@ -519,8 +544,10 @@ TEST_F(DebugLog, ACauseThatLastsIsWrittenOnceUntilItSaysSomethingElse) {
     form.WriteDebugLog("LoadDesign - Fehler -> Die Vorlage fehlt.");
     form.WriteDebugLog(full);
     form.WriteDebugLog("");
-    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), full + "\nBenutzerprüfung: database is locked\n"
-                                                  "LoadDesign - Fehler -> Die Vorlage fehlt.\n" + full + "\n");
+    EXPECT_EQ(dir.read("temp/tarvolindebug.log"), full +
+                                                      "\nBenutzerprüfung: database is locked\n"
+                                                      "LoadDesign - Fehler -> Die Vorlage fehlt.\n" +
+                                                      full + "\n");
 }
 
 TEST_F(DebugLog, AFailedFirstOpenStillMakesTheNextWriteAppend) {
@@ -586,11 +613,18 @@ TEST_F(Greeting, DependsOnTheHour) {
     WriteUserString(kTarvolin, "SPAgentHallo", "Hallo|Guten Tag");
     WriteUserString(kTarvolin, "SPAgentHalloAbend", "Guten Abend");
     TProgram form;
-    const std::vector<std::pair<int, std::string>> expected = {
-        {0, "Hallo"},         {1, "Hallo"},          {2, "Guten Morgen"}, {11, "Guten Morgen"},
-        {12, "Mahlzeit"},     {13, "Hallo|Guten Tag"}, {17, "Hallo|Guten Tag"}, {18, "Hallo"},
-        {19, "Guten Abend"},  {23, "Guten Abend"}};
-    for (const auto& [hour, greeting] : expected) EXPECT_EQ(form.Character().Greeting(hour), greeting) << "hour " << hour;
+    const std::vector<std::pair<int, std::string>> expected = {{0, "Hallo"},
+                                                               {1, "Hallo"},
+                                                               {2, "Guten Morgen"},
+                                                               {11, "Guten Morgen"},
+                                                               {12, "Mahlzeit"},
+                                                               {13, "Hallo|Guten Tag"},
+                                                               {17, "Hallo|Guten Tag"},
+                                                               {18, "Hallo"},
+                                                               {19, "Guten Abend"},
+                                                               {23, "Guten Abend"}};
+    for (const auto& [hour, greeting] : expected)
+        EXPECT_EQ(form.Character().Greeting(hour), greeting) << "hour " << hour;
 }
 
 TEST_F(Greeting, AMissingTextIsTheDialogsAndAnEmptyOneGivesHallo) {
@@ -619,8 +653,12 @@ TEST_F(Greeting, IsSpokenAtStartOnlyWhenTheCharacterIsThere) {
     CountingForm form;
     form.Start();
     form.Window().Show();
-    ASSERT_TRUE(WaitUntil([&] { return form.Window().WebBrowser && form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0 &&
-                                       !form.Window().WebBrowser->Busy(); }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return form.Window().WebBrowser && form.Window().WebBrowser->LocationURL().rfind("zorbelin://", 0) == 0 &&
+                   !form.Window().WebBrowser->Busy();
+        },
+        60000));
     Application->ProcessMessages();
     EXPECT_TRUE(form.spoken.empty());
 }
@@ -637,7 +675,8 @@ TEST_F(Greeting, ComesBeforeTheDaysAppointmentsAreAnnounced) {
         c.SetConnectionString(ZorbelinConnectionString(db));
         c.SetCommandText("insert into termine (StartTime, EndTime, Subject, Terminart, Alarm, Benutzer) values (" +
                          SysUtils::FloatToCText(double(D(2007, 3, 10, 19)), 10, true) + ", " +
-                         SysUtils::FloatToCText(double(D(2007, 3, 10, 20)), 10, true) + ", 'Abendessen', 0, 0, 'alle')");
+                         SysUtils::FloatToCText(double(D(2007, 3, 10, 20)), 10, true) +
+                         ", 'Abendessen', 0, 0, 'alle')");
         c.Execute();
     }
     CountingForm form;
@@ -718,8 +757,8 @@ public:
     bool Traced(const std::string& step) const {
         std::ifstream in(trace_);
         for (std::string line; std::getline(in, line);)
-            if (line.size() >= step.size() + 2 && line.compare(line.size() - step.size() - 2, std::string::npos,
-                                                              "  " + step) == 0)
+            if (line.size() >= step.size() + 2 &&
+                line.compare(line.size() - step.size() - 2, std::string::npos, "  " + step) == 0)
                 return true;
         return false;
     }
@@ -775,7 +814,8 @@ TEST_F(WholeProgram, AReminderDueWhileAMessageOfTheStartIsOpenComesAllTheSame) {
     }
     // A damaged line in the settings: the start has something to tell.
     dir.write("registry/HKEY_CURRENT_USER.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin]\n"
-                                                "\"DBPATH\"=\"" + db + "\"\n\"BENUTZER\"=\"hans\"\n\"Kaputt\"=\"ohne Ende");
+                                                "\"DBPATH\"=\"" +
+                                                    db + "\"\n\"BENUTZER\"=\"hans\"\n\"Kaputt\"=\"ohne Ende");
     // The program's clock starts a quarter of a minute before the appointment, and nobody answers
     // the message.
     RunningProgram program(Trace(), {"ZORBELIN_CLOCK=2026-03-10 18:59:45"});
@@ -824,8 +864,9 @@ TEST_F(WholeProgram, EndlessViewsInPlaceOfTheTablesNeitherHoldTheMinuteCheckNorT
                  "drop table BenutzerEinstellungen",
                  "create view BenutzerEinstellungen" + endless + "'hans' AS Benutzer, 1 AS NeedUpdate FROM r",
                  "drop table termine",
-                 "create view termine" + endless + "n AS ID, 'x' AS Subject, n AS StartTime, n AS EndTime, 'hans' AS "
-                                                   "Benutzer, '' AS Notes, 1 AS Alarm FROM r"}) {
+                 "create view termine" + endless +
+                     "n AS ID, 'x' AS Subject, n AS StartTime, n AS EndTime, 'hans' AS "
+                     "Benutzer, '' AS Notes, 1 AS Alarm FROM r"}) {
             c.SetCommandText(sql);
             c.Execute();
         }
@@ -866,9 +907,10 @@ TEST_F(WholeProgram, ReportsThatComeAgainAndAgainOpenOneWindowAndKeepAFewCopiesA
     for (int round = 1; round <= 20; ++round) {
         damage(round);
         ASSERT_TRUE(PostSessionMessage(TarvolinInstanceName, WM_REDRAWCALENDAR)) << round;
-        ASSERT_TRUE(testsupport::SleepUntil([&] { return dir.read("registry/HKEY_CURRENT_USER.reg").find("Kaputt") ==
-                                                         std::string::npos; }, 30000))
-            << round << "\n" << dir.read("trace.txt");
+        ASSERT_TRUE(testsupport::SleepUntil(
+            [&] { return dir.read("registry/HKEY_CURRENT_USER.reg").find("Kaputt") == std::string::npos; }, 30000))
+            << round << "\n"
+            << dir.read("trace.txt");
     }
     // What it had to tell is told before it ends.
     program.Signal(SIGTERM);

@@ -58,7 +58,8 @@ protected:
     }
 
     std::string Connection() const {
-        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.str() + "program/DB/zorbelin.mde;"
+        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.str() +
+               "program/DB/zorbelin.mde;"
                "Persist Security Info=False";
     }
     void Execute(const std::string& sql) {
@@ -71,8 +72,9 @@ protected:
     void AddTask(const std::string& subject, const std::string& memo, TDateTime due, const std::string& priority,
                  const std::string& status, const std::string& key) {
         Execute("INSERT INTO Aufgaben (Betreff, Memo, Fertig, Eingefuegt, ProzentFertig, FertigDatum, Prioritaet, "
-                "Status, [Key]) VALUES ('" + subject + "', '" + memo + "', 0, " + Num(D(2026, 12, 1)) + ", 0, " +
-                Num(due) + ", " + priority + ", " + status + ", '" + key + "')");
+                "Status, [Key]) VALUES ('" +
+                subject + "', '" + memo + "', 0, " + Num(D(2026, 12, 1)) + ", 0, " + Num(due) + ", " + priority + ", " +
+                status + ", '" + key + "')");
     }
     void AddTasks(int n) {
         for (int i = 1; i <= n; ++i)
@@ -131,10 +133,10 @@ TEST_F(TaskPrintout, EveryTaskPrintsInTableOrderUnderUnderlinedHeadings) {
         const char* text;
         double left, width;
     };
-    for (const Heading& h : {Heading{p->QRLabel1, "Betreff", 0.26, 87.31}, Heading{p->QRLabel2, "Aufgabe", 89.16, 104.25},
-                             Heading{p->QRLabel3, "BisDatum", 195.26, 33.60},
-                             Heading{p->QRLabel4, "Prioritaet", 229.39, 18.79},
-                             Heading{p->QRLabel5, "Status", 250.83, 27.25}}) {
+    for (const Heading& h :
+         {Heading{p->QRLabel1, "Betreff", 0.26, 87.31}, Heading{p->QRLabel2, "Aufgabe", 89.16, 104.25},
+          Heading{p->QRLabel3, "BisDatum", 195.26, 33.60}, Heading{p->QRLabel4, "Prioritaet", 229.39, 18.79},
+          Heading{p->QRLabel5, "Status", 250.83, 27.25}}) {
         const auto items = ItemsOf(page, h.label);
         ASSERT_EQ(items.size(), 1u) << h.text;
         EXPECT_EQ(items[0].Text, h.text);

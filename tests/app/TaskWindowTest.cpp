@@ -19,14 +19,14 @@
 #include "ADODB.h"
 #include "Aufgaben1.h"
 #include "DBTodoList.h"
-#include "GraphicsQt.h"
-#include "VclPrivate.h"
 #include "Dialogs.h"
-#include "Registry.h"
 #include "FileRights.h"
+#include "GraphicsQt.h"
 #include "HeldLock.h"
+#include "Registry.h"
 #include "TempDir.h"
 #include "TodoInplaceEditors.h"
+#include "VclPrivate.h"
 
 namespace {
 const char* const kTasks = "\\Software\\Hallowerk\\Zorbelin\\Aufgaben";
@@ -61,11 +61,20 @@ protected:
         // Due in 2 days 20 hours, later today, earlier today, a day and an hour ago; the last one is done.
         Execute("INSERT INTO Aufgaben (Betreff, Memo, Fertig, Eingefuegt, ProzentFertig, FertigDatum, Prioritaet, "
                 "Status, [Key]) VALUES "
-                "('Steuer', 'Belege', 0, " + Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 10, 8)) + ", 3, 2, 'k1'),"
-                "('Brief', '', 0, " + Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 7, 18)) + ", 2, 0, 'k2'),"
-                "('Anruf', '', 0, " + Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 7, 6)) + ", 2, 3, 'k3'),"
-                "('Rasen', '', 0, " + Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 6, 11)) + ", 1, 0, 'k4'),"
-                "('Putzen', '', 1, " + Num(D(2026, 12, 1)) + ", 100, " + Num(D(2026, 12, 2)) + ", 2, 2, 'k5')");
+                "('Steuer', 'Belege', 0, " +
+                Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 10, 8)) +
+                ", 3, 2, 'k1'),"
+                "('Brief', '', 0, " +
+                Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 7, 18)) +
+                ", 2, 0, 'k2'),"
+                "('Anruf', '', 0, " +
+                Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 7, 6)) +
+                ", 2, 3, 'k3'),"
+                "('Rasen', '', 0, " +
+                Num(D(2026, 12, 1)) + ", 0, " + Num(D(2026, 12, 6, 11)) +
+                ", 1, 0, 'k4'),"
+                "('Putzen', '', 1, " +
+                Num(D(2026, 12, 1)) + ", 100, " + Num(D(2026, 12, 2)) + ", 2, 2, 'k5')");
     }
     void TearDown() override {
         window.reset();

@@ -245,7 +245,8 @@ TEST_F(TrayAndMenu, SubmenuItemsShowTheirOwnPictures) {
     EXPECT_GT(count(submenus[0], 0, QColor(0, 0, 255)), 40) << "Über: the blue sign";
     EXPECT_GT(count(submenus[0], 1, QColor(0, 128, 128)), 40) << "Hilfe: the teal sign";
     EXPECT_GT(count(submenus[1], 0, QColor(128, 128, 128)), 20) << "Einstellungen: the cog's teeth";
-    for (const QImage& sub : submenus) EXPECT_EQ(count(sub, 0, QColor(255, 0, 255)) + count(sub, 1, QColor(255, 0, 255)), 0);
+    for (const QImage& sub : submenus)
+        EXPECT_EQ(count(sub, 0, QColor(255, 0, 255)) + count(sub, 1, QColor(255, 0, 255)), 0);
 }
 
 TEST_F(TrayAndMenu, HelpAndAddressBookSayWhatIsMissing) {
@@ -388,12 +389,13 @@ TEST_F(TrayAndMenu, ARowChosenInTheOpenMenuRunsTheWindowsCommand) {
         QWidget* menu = QApplication::activePopupWidget();
         ASSERT_NE(menu, nullptr);
         const QPoint over(60, 1 + 19 * tray.Update1->MenuIndex() + 9);
-        QMouseEvent move(QEvent::MouseMove, QPointF(over), menu->mapToGlobal(QPointF(over)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(over), menu->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(menu, &move);
         QWidget* options = QApplication::activePopupWidget();
         ASSERT_TRUE(options && options != menu);
-        const QPoint row = options->mapToGlobal(QPoint(options->width() / 2, 1 + 19 * tray.Einstellungen1->MenuIndex() + 9));
+        const QPoint row =
+            options->mapToGlobal(QPoint(options->width() / 2, 1 + 19 * tray.Einstellungen1->MenuIndex() + 9));
         SendButton(options, QEvent::MouseButtonPress, Qt::LeftButton, row);
         SendButton(options, QEvent::MouseButtonRelease, Qt::LeftButton, row);
     });

@@ -58,10 +58,11 @@ struct RecordedFade {
             steps.clear();
         }
         fade.Start(in);
-        testsupport::PollUntil([&] { return done > before; }, 20000, [] {
-            Application->ProcessMessages();
-            usleep(1000);
-        });
+        testsupport::PollUntil([&] { return done > before; }, 20000,
+                               [] {
+                                   Application->ProcessMessages();
+                                   usleep(1000);
+                               });
         std::lock_guard<std::mutex> lock(mutex);
         return steps;
     }
@@ -102,7 +103,8 @@ TEST_F(WindowFrame, HidingAndShowingTheFrameKeepsTheClientAreaInPlace) {
     EXPECT_EQ(form.Window().ClientOrigin(), (TPoint{100, 200}));
     EXPECT_EQ(form.Window().BoundsRect().Width(), 300);
     // How far the client area lies inside the framed window, as the platform puts it.
-    const int fx = form.Window().ClientOrigin().X - form.Window().Left(), fy = form.Window().ClientOrigin().Y - form.Window().Top();
+    const int fx = form.Window().ClientOrigin().X - form.Window().Left(),
+              fy = form.Window().ClientOrigin().Y - form.Window().Top();
     EXPECT_GE(fx, 0);
     EXPECT_GE(fy, dy);
     EXPECT_EQ(form.Window().BorderStyle(), bsSizeToolWin);
@@ -183,8 +185,9 @@ TEST_F(WindowFrame, PlacesAndSizesFromADamagedSettingsFileStayInsideTheWorkArea)
         const std::string huge = std::string("dword:") + big;
         dir.write("registry/HKEY_CURRENT_USER.reg",
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\n"
-                  "\"VORLAGE\"=dword:00000001\n\"FormPosLeftNormal\"=" + huge + "\n\"FormPosTopNormal\"=" + huge +
-                  "\n\"FormPosWidthNormal\"=" + huge + "\n\"FormPosHeightNormal\"=" + huge + "\n");
+                  "\"VORLAGE\"=dword:00000001\n\"FormPosLeftNormal\"=" +
+                      huge + "\n\"FormPosTopNormal\"=" + huge + "\n\"FormPosWidthNormal\"=" + huge +
+                      "\n\"FormPosHeightNormal\"=" + huge + "\n");
         form.Frame().LoadWindowPlacement();
         const TRect r = form.Window().BoundsRect();
         EXPECT_GE(r.Left, work.Left) << big;
@@ -222,7 +225,7 @@ TEST_F(WindowFrame, ResizingSavesAndRebuildsOnceASecondAfterTheLastChange) {
     Connect(form);
     form.Window().SetBounds(10, 20, 300, 400);
     form.Frame().ResizeTimerTimer(form.Frame().ResizeTimer);
-    EXPECT_EQ(form.BuildCount(), 0);   // not before start-up has placed the window
+    EXPECT_EQ(form.BuildCount(), 0); // not before start-up has placed the window
     form.Frame().PlacementLoaded = true;
     for (int w : {310, 320, 330}) {
         form.Window().SetBounds(10, 20, w, 400);
@@ -247,9 +250,14 @@ TEST(FadeLimits, LowNotBelowHighGivesTheFixedPair) {
     EXPECT_EQ(high, 255);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kTarvolin, true));
-    for (auto [a, b, l, h] : {std::tuple{200, 100, 245, 255}, {250, 250, 245, 255}, {240, 255, 240, 255}, {50, 80, 50, 80},
-                               // A damaged file: what the dialog offers, never an invisible window.
-                               {0, 30, 245, 255}, {int(0x80000000u), 0x7fffffff, 50, 255}, {-5, 300, 50, 255}}) {
+    for (auto [a, b, l, h] : {std::tuple{200, 100, 245, 255},
+                              {250, 250, 245, 255},
+                              {240, 255, 240, 255},
+                              {50, 80, 50, 80},
+                              // A damaged file: what the dialog offers, never an invisible window.
+                              {0, 30, 245, 255},
+                              {int(0x80000000u), 0x7fffffff, 50, 255},
+                              {-5, 300, 50, 255}}) {
         reg.WriteInteger("Alpha", a);
         reg.WriteInteger("AlphaAktive", b);
         Fadeing::ReadLimits(low, high);
@@ -280,10 +288,12 @@ TEST_F(WindowFrame, AFadeTurnsRoundAndTakesTheWindowHandedOverWhileItRan) {
     HWND first = reinterpret_cast<HWND>(std::intptr_t(0x10)), second = reinterpret_cast<HWND>(std::intptr_t(0x20));
     f.fade.Window = first;
     f.fade.Start(true);
-    ASSERT_TRUE(testsupport::SleepUntil([&] {
-        std::lock_guard<std::mutex> lock(f.mutex);
-        return f.steps.size() >= 3;
-    }, 20000));
+    ASSERT_TRUE(testsupport::SleepUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(f.mutex);
+            return f.steps.size() >= 3;
+        },
+        20000));
     // While it runs, the main thread hands over another window and turns the fade round.
     f.fade.Window = second;
     f.fade.ColorKey = 0xFFFFFF;
@@ -309,7 +319,7 @@ TEST_F(WindowFrame, FadeThreadChangesTheWindowAndTellsWhichWayItWent) {
     form.Frame().SetFrameVisible(false);
     EXPECT_EQ(WinUser::WindowOpacity(form.Window().Handle()), 100);
     EXPECT_TRUE(form.Frame().FadedOut);
-    form.Frame().FadeOut();   // already out: nothing starts
+    form.Frame().FadeOut(); // already out: nothing starts
     EXPECT_EQ(form.Frame().FadeThread(), nullptr);
     form.Frame().FadeIn();
     ASSERT_TRUE(WaitUntil([&] { return !form.Frame().FadedOut; }, 5000));
@@ -344,7 +354,7 @@ TEST_F(WindowFrame, MouseOverFadesOnlyWhenActivationDoesNot) {
     EXPECT_FALSE(other.Frame().MouseOverCheck->Enabled());
     ASSERT_NE(other.Frame().FadeThread(), nullptr);
     EXPECT_FALSE(other.Frame().FadeThread()->Direction());
-    other.Frame().ApplicationEvents1Deactivate(nullptr);   // activation does not fade this window
+    other.Frame().ApplicationEvents1Deactivate(nullptr); // activation does not fade this window
     EXPECT_FALSE(other.Frame().FadeThread()->Direction());
 }
 

@@ -41,16 +41,16 @@ std::string Dates(TDateTime bound) {
 } // namespace
 
 TEST(Statements, StartDateOfEachView) {
-    ViewParameters week = View(vmWeek, D(2007, 3, 11));   // a Sunday
+    ViewParameters week = View(vmWeek, D(2007, 3, 11)); // a Sunday
     BuildTarvolan::MoveStartDate(week);
     EXPECT_EQ(SysUtils::DateToStr(week.StartDate), "05.03.2007");
     ViewParameters days = View(vmXDays, D(2007, 3, 7, 9.5));
     BuildTarvolan::MoveStartDate(days);
     EXPECT_EQ(double(days.StartDate), double(D(2007, 3, 7, 9.5)));
-    ViewParameters october = View(vmMonth, D(2007, 10, 20));   // the 1st is a Monday
+    ViewParameters october = View(vmMonth, D(2007, 10, 20)); // the 1st is a Monday
     BuildTarvolan::MoveStartDate(october);
     EXPECT_EQ(SysUtils::DateToStr(october.StartDate), "01.10.2007");
-    ViewParameters april = View(vmMonth, D(2007, 4, 30));      // the 1st is a Sunday
+    ViewParameters april = View(vmMonth, D(2007, 4, 30)); // the 1st is a Sunday
     BuildTarvolan::MoveStartDate(april);
     EXPECT_EQ(SysUtils::DateToStr(april.StartDate), "26.03.2007");
 }
@@ -73,9 +73,9 @@ TEST(Statements, ExactRanges) {
 }
 
 TEST_F(Builder, StatementsSelectExactlyTheShownRange) {
-    for (TDateTime d : {D(2006, 12, 31, 23), D(2007, 1, 1), D(2007, 1, 31, 22), D(2007, 2, 1),
-                        D(2007, 12, 1, 8), D(2007, 12, 31, 12), D(2008, 1, 1, 0.5),
-                        D(2007, 3, 4), D(2007, 3, 4, 0.1), D(2007, 3, 11, 23.9), D(2007, 3, 12)})
+    for (TDateTime d :
+         {D(2006, 12, 31, 23), D(2007, 1, 1), D(2007, 1, 31, 22), D(2007, 2, 1), D(2007, 12, 1, 8), D(2007, 12, 31, 12),
+          D(2008, 1, 1, 0.5), D(2007, 3, 4), D(2007, 3, 4, 0.1), D(2007, 3, 11, 23.9), D(2007, 3, 12)})
         AddAppointment(d, d, "x");
     AddAppointment(D(2007, 1, 15), D(2007, 1, 15), "fremd", "", 0, 0, "bernd");
     AddAppointment(D(2007, 1, 16), D(2007, 1, 16), "alle", "", 0, 0, "ALLE");
@@ -84,7 +84,7 @@ TEST_F(Builder, StatementsSelectExactlyTheShownRange) {
     auto count = [&](std::pair<TDateTime, TDateTime> range) {
         return std::to_string(AppointmentsBetween(&connection, "anna", range.first, range.second).size());
     };
-    EXPECT_EQ(count(Range(vmMonth, D(2007, 1, 10))), "3");   // 1 Jan, 31 Jan and one for everybody
+    EXPECT_EQ(count(Range(vmMonth, D(2007, 1, 10))), "3"); // 1 Jan, 31 Jan and one for everybody
     EXPECT_EQ(count(Range(vmMonth, D(2007, 12, 10))), "2");
     // Later than midnight starting the Sunday before, earlier than midnight starting next Monday.
     EXPECT_EQ(count(Range(vmWeek, D(2007, 3, 11))), "2");
@@ -96,10 +96,9 @@ TEST_F(Builder, WeekPageReachesTheHostFromTheBuilderThread) {
     host.main.CalendarDate = D(2007, 1, 1);
     Build(D(2007, 3, 11), vmWeek);
     ASSERT_EQ(host.pages.size(), 1u);
-    EXPECT_EQ(host.pages[0],
-              "<html><body font=\"Comic Sans Ms\" size=\"8\" bg=\"#080000\">\r\n"
-              "<div x=0 y=5 w=790 h=560>KW 10 07.03.2007</div>\r\n"
-              "WOCHE KW 10\r\n</body></html>\r\n");
+    EXPECT_EQ(host.pages[0], "<html><body font=\"Comic Sans Ms\" size=\"8\" bg=\"#080000\">\r\n"
+                             "<div x=0 y=5 w=790 h=560>KW 10 07.03.2007</div>\r\n"
+                             "WOCHE KW 10\r\n</body></html>\r\n");
     // The result says the user's refresh request was served; the program clears it.
     ASSERT_EQ(host.commands.size(), 1u);
     EXPECT_EQ(host.commands[0], "refresh served: anna");
@@ -182,8 +181,8 @@ TEST_F(Builder, EveryViewModeBuildsAPage) {
     Build(D(2007, 3, 15), vmXDays);
     // A view number the program does not know is the x-days view.
     Build(D(2007, 3, 15), 7);
-    const std::vector<std::string> expected = {"M März 2007 108|KW 9\r\n", "W KW 11|KW 11\r\n",
-                                               "X KW 11|KW 11\r\n", "X KW 11|KW 11\r\n"};
+    const std::vector<std::string> expected = {"M März 2007 108|KW 9\r\n", "W KW 11|KW 11\r\n", "X KW 11|KW 11\r\n",
+                                               "X KW 11|KW 11\r\n"};
     EXPECT_EQ(host.pages, expected);
     EXPECT_EQ(host.main.ViewMode, vmXDays);
 }
@@ -198,7 +197,10 @@ TEST_F(Builder, MissingFrameShowsNoPageAndKeepsTheRefreshRequest) {
     EXPECT_EQ(Query("select NeedUpdate from BenutzerEinstellungen where Benutzer = 'anna'"), "True");
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind("Der Kalender konnte nicht aufgebaut werden. Eine Datei des Designs kann nicht "
-                                     "gelesen werden.", 0), 0u) << host.messages[0];
+                                     "gelesen werden.",
+                                     0),
+              0u)
+        << host.messages[0];
     EXPECT_NE(host.messages[0].find("woche.zbn"), std::string::npos) << host.messages[0];
     // The block still comes back.
     EXPECT_EQ(SysUtils::DateToStr(host.main.StartDate), "12.03.2007");
@@ -256,7 +258,7 @@ TEST_F(Builder, ADatabaseThatCannotBeOpenedIsExplainedOnceWithItsDetailAndNeverW
         Build(D(2007, 3, 15), vmWeek);
         EXPECT_TRUE(host.pages.empty());
         EXPECT_TRUE(host.commands.empty());
-        ASSERT_EQ(host.messages.size(), 1u);   // once, not at every rebuild
+        ASSERT_EQ(host.messages.size(), 1u); // once, not at every rebuild
         EXPECT_EQ(host.messages[0].rfind("Der Kalender konnte nicht aufgebaut werden. " + cause, 0), 0u)
             << host.messages[0];
         // The technical words come along for the log.
@@ -294,7 +296,10 @@ TEST_F(Builder, AMissingColumnCostsOnlyWhatNeedsItAndAMissingTableIsExplained) {
     EXPECT_EQ(host.pages[1].find("<p TITLE"), std::string::npos) << host.pages[1];
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind("Der Kalender konnte nicht vollständig aufgebaut werden. Die Spalte \"Subject\" "
-                                     "fehlt in der Tabelle \"termine\".", 0), 0u) << host.messages[0];
+                                     "fehlt in der Tabelle \"termine\".",
+                                     0),
+              0u)
+        << host.messages[0];
 
     // Mended, the page is whole and nothing is said; broken again, the user hears of it again.
     Sql("ALTER TABLE termine RENAME COLUMN Betreff TO Subject");
@@ -306,7 +311,10 @@ TEST_F(Builder, AMissingColumnCostsOnlyWhatNeedsItAndAMissingTableIsExplained) {
     EXPECT_EQ(host.pages.size(), 4u);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[1].rfind("Der Kalender konnte nicht aufgebaut werden. Die Tabelle \"termine\" fehlt in der "
-                                     "Datenbank.", 0), 0u) << host.messages[1];
+                                     "Datenbank.",
+                                     0),
+              0u)
+        << host.messages[1];
 }
 
 // The date a build stamps waits for the folder like any setting it does not take: the page comes,
@@ -317,10 +325,10 @@ TEST_F(Builder, AReadOnlySettingsFolderStillGivesThePageAndIsToldOnce) {
     SetSetting("FontSize", 11);
     SetSetting("VORLAGE", vmWeek);
     testsupport::NotStoredReports reports;
-    PendingWrites::Finish();   // the writing thread starts anew below, meeting the folder as the user does
+    PendingWrites::Finish(); // the writing thread starts anew below, meeting the folder as the user does
     std::filesystem::permissions(dir.path() / "registry", std::filesystem::perms(0555));
     {
-        testsupport::ScopedUserFileRights user;   // the settings are read and written on this thread
+        testsupport::ScopedUserFileRights user; // the settings are read and written on this thread
         Build(D(2007, 3, 15));
         Build(D(2007, 3, 15));
     }
@@ -426,8 +434,8 @@ TEST_F(Builder, AUserNameWithANulShowsTheAppointmentsOfAllAndSaysWhy) {
     ASSERT_EQ(host.pages.size(), 1u);
     EXPECT_NE(host.pages[0].find("Team"), std::string::npos);
     EXPECT_EQ(host.pages[0].find("Privat"), std::string::npos);
-    EXPECT_EQ(host.messages,
-              std::vector<std::string>{"Der Benutzername enthält ein Nullzeichen; gezeigt werden nur die Termine für alle."});
+    EXPECT_EQ(host.messages, std::vector<std::string>{
+                                 "Der Benutzername enthält ein Nullzeichen; gezeigt werden nur die Termine für alle."});
 }
 
 TEST_F(Builder, EveryLineOfThePageEndsInCrLf) {

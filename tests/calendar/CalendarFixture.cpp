@@ -13,8 +13,8 @@ void CalendarTest::SetUp() {
     std::filesystem::create_directories(dir.path() / "registry");
     host.exeDir = dir.str();
     testsupport::CreateEmptyDatabase(dir.file("zorbelin.mde"));
-    host.connectionString = "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=" +
-                            dir.file("zorbelin.mde") + ";Mode=Share Deny None;Persist Security Info=False";
+    host.connectionString = "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=" + dir.file("zorbelin.mde") +
+                            ";Mode=Share Deny None;Persist Security Info=False";
     Sql("CREATE TABLE termine (StartTime DATETIME, EndTime DATETIME, Subject TEXT, Notes LONGTEXT, "
         "Terminart INTEGER, Alarm INTEGER, Adressnummer INTEGER, Benutzer TEXT COLLATE NOCASE)");
     Sql("CREATE TABLE adressen (AdressenNr INTEGER PRIMARY KEY, EmailAdresse1 TEXT)");
@@ -65,17 +65,18 @@ std::string CalendarTest::Query(const std::string& statement) {
     return data.Eof() ? std::string("<none>") : data.Fields()->Fields(0)->AsString();
 }
 
-void CalendarTest::AddAppointment(TDateTime start, TDateTime end, const std::string& subject,
-                                  const std::string& notes, int terminart, int alarm,
-                                  const std::string& user, const std::string& addressNr) {
-    auto text = [](const std::string& v) { return "'" + SysUtils::StringReplace(v, "'", "''", SysUtils::rfReplaceAll) + "'"; };
+void CalendarTest::AddAppointment(TDateTime start, TDateTime end, const std::string& subject, const std::string& notes,
+                                  int terminart, int alarm, const std::string& user, const std::string& addressNr) {
+    auto text = [](const std::string& v) {
+        return "'" + SysUtils::StringReplace(v, "'", "''", SysUtils::rfReplaceAll) + "'";
+    };
     // SQL takes numbers with '.', whatever the process locale is.
     const std::string times =
         SysUtils::FloatToCText(double(start), 10, true) + ", " + SysUtils::FloatToCText(double(end), 10, true);
     Sql("insert into termine (StartTime, EndTime, Subject, Notes, Terminart, Alarm, Adressnummer, Benutzer) "
-        "values (" + times + ", " + text(subject) + ", " + text(notes) + ", " +
-        std::to_string(terminart) + ", " + std::to_string(alarm) + ", " +
-        (addressNr.empty() ? std::string("NULL") : addressNr) + ", " + text(user) + ")");
+        "values (" +
+        times + ", " + text(subject) + ", " + text(notes) + ", " + std::to_string(terminart) + ", " +
+        std::to_string(alarm) + ", " + (addressNr.empty() ? std::string("NULL") : addressNr) + ", " + text(user) + ")");
 }
 
 namespace {

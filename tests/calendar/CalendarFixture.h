@@ -11,15 +11,15 @@
 #include "ADODB.h"
 #include "BuildCalendar.h"
 #include "CalendarHost.h"
-#include "PageRequest.h"
-#include "UserTable.h"
 #include "Failures.h"
 #include "Feiertage.h"
 #include "Gemeinsam.h"
+#include "PageRequest.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "TarvolinDaten.h"
 #include "TempDir.h"
+#include "UserTable.h"
 
 namespace caltest {
 
@@ -95,9 +95,9 @@ protected:
     void SqlAsAnotherProgram(const std::string& statement);
     // The first column of the first row of a query, as text.
     std::string Query(const std::string& statement);
-    void AddAppointment(TDateTime start, TDateTime end, const std::string& subject,
-                        const std::string& notes = "", int terminart = 0, int alarm = 0,
-                        const std::string& user = "anna", const std::string& addressNr = "");
+    void AddAppointment(TDateTime start, TDateTime end, const std::string& subject, const std::string& notes = "",
+                        int terminart = 0, int alarm = 0, const std::string& user = "anna",
+                        const std::string& addressNr = "");
     void SetSetting(const std::string& name, int value);
     void SetSetting(const std::string& name, const std::string& value);
     bool HasSetting(const std::string& name);
@@ -120,7 +120,10 @@ protected:
     void Take(const PageResult& result, const PageRequest& request);
     // What was told of the builds' problems, as the program keeps it.
     TToldOnce told;
-    void Drain() { while (Classes::CheckSynchronize()) {} }
+    void Drain() {
+        while (Classes::CheckSynchronize()) {
+        }
+    }
 };
 
 } // namespace caltest

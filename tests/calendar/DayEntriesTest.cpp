@@ -1,5 +1,5 @@
-#include <algorithm>
 #include "ModuleFixture.h"
+#include <algorithm>
 
 using namespace caltest;
 
@@ -19,10 +19,8 @@ TEST_F(DayEntries, AllDayAndTimedForms) {
     AddAppointment(D(2007, 3, 6, 0), D(2007, 3, 6, 23 + 59 / 60.0), "Messe mit Alarm", "", 0, 1);
     Load(D(2007, 3, 5));
     EXPECT_EQ(Entries(D(2007, 3, 6)),
-              (Lines{kNoNotes, "Messe", "</p>",
-                     kNoNotes, "00:00", "Uhr Messe mit Alarm", "</p>",
-                     kNoNotes, "Zahnarzt", "</p>",
-                     "<p TITLE=\"Raum 3\" >", "10:00", "Uhr Meeting", "</p>"}));
+              (Lines{kNoNotes, "Messe", "</p>", kNoNotes, "00:00", "Uhr Messe mit Alarm", "</p>", kNoNotes, "Zahnarzt",
+                     "</p>", "<p TITLE=\"Raum 3\" >", "10:00", "Uhr Meeting", "</p>"}));
     EXPECT_TRUE(Entries(D(2007, 3, 7)).empty());
 }
 
@@ -34,11 +32,8 @@ TEST_F(DayEntries, DurationDecidesTheForm) {
     AddAppointment(D(2007, 3, 6, 8.25), D(2007, 3, 6, 9), "   ", "\t");
     Load(D(2007, 3, 5));
     EXPECT_EQ(Entries(D(2007, 3, 6)),
-              (Lines{kNoNotes, "00:00", "Uhr genau 0,8", "</p>",
-                     kNoNotes, "länger", "</p>",
-                     kNoNotes, "08:15", "Uhr ", "</p>",
-                     kNoNotes, "10:00", "Uhr rückwärts", "</p>",
-                     kNoNotes, "drei Tage", "</p>"}));
+              (Lines{kNoNotes, "00:00", "Uhr genau 0,8", "</p>", kNoNotes, "länger", "</p>", kNoNotes, "08:15", "Uhr ",
+                     "</p>", kNoNotes, "10:00", "Uhr rückwärts", "</p>", kNoNotes, "drei Tage", "</p>"}));
 }
 
 // Kind 4 is never shown; an appointment without a subject is shown without one (and named).
@@ -65,21 +60,25 @@ TEST_F(DayEntries, DatesBeyondEveryYearOrNoNumberAtAllLeaveTheOtherAppointmentsS
     Load(D(2007, 3, 5));
     // An end beyond the years handled is the last (or first) moment handled; one without a number
     // is unknown, and its appointment shows its start.
-    EXPECT_EQ(Entries(D(2007, 3, 6)), (Lines{kNoNotes, "davor", "</p>",
-                                            kNoNotes, "12:00", "Uhr Ende riesig", "</p>",
-                                            kNoNotes, "13:12", "Uhr Ende winzig", "</p>",
-                                            kNoNotes, "14:24", "Uhr Ende ohne Zahl", "</p>",
-                                            kNoNotes, "Art riesig", "</p>",
-                                            kNoNotes, "danach", "</p>"}));
+    EXPECT_EQ(Entries(D(2007, 3, 6)), (Lines{kNoNotes,     "davor",
+                                             "</p>",       kNoNotes,
+                                             "12:00",      "Uhr Ende riesig",
+                                             "</p>",       kNoNotes,
+                                             "13:12",      "Uhr Ende winzig",
+                                             "</p>",       kNoNotes,
+                                             "14:24",      "Uhr Ende ohne Zahl",
+                                             "</p>",       kNoNotes,
+                                             "Art riesig", "</p>",
+                                             kNoNotes,     "danach",
+                                             "</p>"}));
     EXPECT_EQ(Entries(D(9999, 12, 31)), (Lines{kNoNotes, "23:59", "Uhr Anfang riesig", "</p>"}));
 }
 
 TEST_F(DayEntries, TextFromOtherProgramsIsEscaped) {
     AddAppointment(D(2007, 3, 6, 9), D(2007, 3, 6, 9), "<b>Tom & Jerry</b>", "sag \"hallo\" <script>");
     Load(D(2007, 3, 5));
-    EXPECT_EQ(Entries(D(2007, 3, 6)),
-              (Lines{"<p TITLE=\"sag &quot;hallo&quot; &lt;script&gt;\" >",
-                     "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;", "</p>"}));
+    EXPECT_EQ(Entries(D(2007, 3, 6)), (Lines{"<p TITLE=\"sag &quot;hallo&quot; &lt;script&gt;\" >",
+                                             "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;", "</p>"}));
 }
 
 TEST_F(DayEntries, NotesThatCannotBeReadGiveTheOtherFallback) {
@@ -126,7 +125,7 @@ TEST_F(DayEntries, BirthdayMailOnTheFirstBuildOfTheDay) {
     module->HasPreviousBuild = true;
     module->PreviousBuild = D(2007, 3, 4, 18);
     const Lines today = Entries(D(2007, 3, 5));
-    EXPECT_EQ(today.size(), 9u);   // every birthday is still shown
+    EXPECT_EQ(today.size(), 9u); // every birthday is still shown
     Entries(D(2007, 3, 6));
     Drain();
     EXPECT_EQ(host.mails, std::vector<std::string>{"oma@example.org"});
@@ -166,12 +165,12 @@ TEST_F(DayEntries, ALongSubjectIsCutWithAMarkAndLongNotesStayOutOfTheText) {
     AddAppointment(D(2007, 3, 6, 9), D(2007, 3, 6, 9), subject, std::string(100, 'n'));
     AddAppointment(D(2007, 3, 6, 10), D(2007, 3, 6, 11), "kurz", std::string(1000000, 'm'));
     Load(D(2007, 3, 5));
-    const std::string cut = subject.substr(0, 201) + "…";   // "ä" is two bytes
+    const std::string cut = subject.substr(0, 201) + "…"; // "ä" is two bytes
     // Compared as truth values: a failure printing a megabyte helps nobody. The notes, the entry's
     // tooltip, are cut as well.
     EXPECT_TRUE(Entries(D(2007, 3, 6)) ==
-              (Lines{"<p TITLE=\"" + std::string(100, 'n') + "\" >", cut, "</p>",
-                     "<p TITLE=\"" + std::string(2000, 'm') + "…\" >", "10:00", "Uhr kurz", "</p>"}));
+                (Lines{"<p TITLE=\"" + std::string(100, 'n') + "\" >", cut, "</p>",
+                       "<p TITLE=\"" + std::string(2000, 'm') + "…\" >", "10:00", "Uhr kurz", "</p>"}));
 
     Design month;
     month.monat = "<#DAY DATEOFFSET=7><#DAY DATEOFFSET=8><#DAY DATEOFFSET=9>";

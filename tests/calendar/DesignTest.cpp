@@ -37,9 +37,8 @@ TEST_F(Designs, NoDesignIniMeansStandardWithDefaultNames) {
     // The module writes no setting: a missing "Design" is written as the standard design when the
     // page is asked for.
     EXPECT_FALSE(HasSetting("Design"));
-    const std::vector<std::string> splash = {"Vorlagen laden...", module->HauptTemplate,
-                                             module->MonatTemplate, module->TagTemplate,
-                                             module->XtageTagTemplate, "Tarvolin erzeugen..."};
+    const std::vector<std::string> splash = {"Vorlagen laden...", module->HauptTemplate,    module->MonatTemplate,
+                                             module->TagTemplate, module->XtageTagTemplate, "Tarvolin erzeugen..."};
     EXPECT_EQ(host.splash, splash);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.log, "");
@@ -50,8 +49,7 @@ TEST_F(Designs, NoDesignIniMeansStandardWithDefaultNames) {
 TEST_F(Designs, ChosenDesignIsFoundWhateverItsCase) {
     WriteDesign(Design());
     dir.write("Vorlagen/blau.zbn", "blau");
-    dir.write("Vorlagen/design.ini",
-              "[Standard]\nhaupt=haupt.zbn\n\n[Blau]\nhaupt = blau.zbn\nmonat=monat.zbn\n");
+    dir.write("Vorlagen/design.ini", "[Standard]\nhaupt=haupt.zbn\n\n[Blau]\nhaupt = blau.zbn\nmonat=monat.zbn\n");
     SetSetting("Design", "BLAU");
     auto module = Module();
     EXPECT_EQ(module->HauptTemplate, Folder() + "blau.zbn");
@@ -133,7 +131,8 @@ TEST_F(Designs, TemplatesThatAreNotWhatTheyClaimAreNeitherWaitedForNorRead) {
         ASSERT_EQ(host.messages.size(), 1u) << "told once";
         // The file named as it is on disk, not as the design wrote its folder.
         EXPECT_EQ(host.messages[0], "Der Kalender konnte nicht aufgebaut werden. Eine Datei des Designs kann nicht "
-                                    "gelesen werden. (Datei \"" + dir.str() + "Vorlagen/" + v.file + "\")");
+                                    "gelesen werden. (Datei \"" +
+                                        dir.str() + "Vorlagen/" + v.file + "\")");
     }
     EXPECT_EQ(refused, std::vector<std::string>{designIni});
     // The same design with real templates builds again.
@@ -172,7 +171,10 @@ TEST_F(Designs, TemplateNamesLeadOnlyIntoTheTemplateFolder) {
         EXPECT_TRUE(host.closeRequests.empty());
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].rfind("Der Kalender konnte nicht aufgebaut werden. Eine Datei des Designs kann "
-                                         "nicht gelesen werden.", 0), 0u) << host.messages[0];
+                                         "nicht gelesen werden.",
+                                         0),
+                  0u)
+            << host.messages[0];
         told = TToldOnce();
     }
     // A folder inside the template folder is the design's own.

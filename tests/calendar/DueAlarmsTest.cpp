@@ -1,5 +1,5 @@
-#include "DueAlarms.h"
 #include "CalendarFixture.h"
+#include "DueAlarms.h"
 
 #include <tuple>
 
@@ -26,7 +26,8 @@ protected:
     void Row(TDateTime start, const std::string& subject, const std::string& alarm, const std::string& user,
              const std::string& notes = "NULL") {
         Sql("insert into termine (StartTime, Subject, Notes, Alarm, Benutzer) values (" +
-            SysUtils::FloatToCText(double(start), 17) + ", " + subject + ", " + notes + ", " + alarm + ", " + user + ")");
+            SysUtils::FloatToCText(double(start), 17) + ", " + subject + ", " + notes + ", " + alarm + ", " + user +
+            ")");
     }
     static Lines Subjects(const std::vector<DueAlarm>& list) {
         Lines out;
@@ -80,7 +81,9 @@ TEST_F(DueAlarms, RowsThatCannotBeDueAreNotRead) {
     const std::string huge = std::to_string(5 << 20);
     const std::vector<std::tuple<TDateTime, std::string, std::string, std::string>> rows{
         {At(10, 15, 20), "1", "'anna'", "0"},
-        {At(10, 16), "1", "'anna'", huge}, {At(10, 15), "0", "'anna'", huge}, {At(10, 15), "1", "'erna'", huge},
+        {At(10, 16), "1", "'anna'", huge},
+        {At(10, 15), "0", "'anna'", huge},
+        {At(10, 15), "1", "'erna'", huge},
         {At(8, 0), "1", "'alle'", huge}};
     for (const auto& [start, alarm, user, seed] : rows)
         Sql("insert into termine (StartTime, Subject, Alarm, Benutzer, Seed) values (" +

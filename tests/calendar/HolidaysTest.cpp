@@ -22,23 +22,23 @@ AnsiString HolidayDate(TFeiertage& f, int Index, Word AYear) {
 TEST(Holidays, EasterAndTheMovableHolidaysOf2007) {
     TFeiertage f(nullptr);
     EXPECT_EQ(DateText(TFeiertage::EasterSunday(2007)), "08.04.2007");
-    EXPECT_EQ(HolidayDate(f, 2, 2007), "19.02.2007");   // Rosenmontag
-    EXPECT_EQ(HolidayDate(f, 3, 2007), "21.02.2007");   // Aschermittwoch
-    EXPECT_EQ(HolidayDate(f, 4, 2007), "05.04.2007");   // Gründonnerstag
-    EXPECT_EQ(HolidayDate(f, 5, 2007), "06.04.2007");   // Karfreitag
-    EXPECT_EQ(HolidayDate(f, 6, 2007), "09.04.2007");   // Ostermontag
-    EXPECT_EQ(HolidayDate(f, 8, 2007), "17.05.2007");   // Himmelfahrt
-    EXPECT_EQ(HolidayDate(f, 9, 2007), "28.05.2007");   // Pfingstmontag
-    EXPECT_EQ(HolidayDate(f, 10, 2007), "07.06.2007");  // Fronleichnam
+    EXPECT_EQ(HolidayDate(f, 2, 2007), "19.02.2007");  // Rosenmontag
+    EXPECT_EQ(HolidayDate(f, 3, 2007), "21.02.2007");  // Aschermittwoch
+    EXPECT_EQ(HolidayDate(f, 4, 2007), "05.04.2007");  // Gründonnerstag
+    EXPECT_EQ(HolidayDate(f, 5, 2007), "06.04.2007");  // Karfreitag
+    EXPECT_EQ(HolidayDate(f, 6, 2007), "09.04.2007");  // Ostermontag
+    EXPECT_EQ(HolidayDate(f, 8, 2007), "17.05.2007");  // Himmelfahrt
+    EXPECT_EQ(HolidayDate(f, 9, 2007), "28.05.2007");  // Pfingstmontag
+    EXPECT_EQ(HolidayDate(f, 10, 2007), "07.06.2007"); // Fronleichnam
 }
 
 TEST(Holidays, EasterExceptionsAndCenturies) {
-    EXPECT_EQ(DateText(TFeiertage::EasterSunday(1981)), "19.04.1981");   // 26 April rule
-    EXPECT_EQ(DateText(TFeiertage::EasterSunday(2049)), "18.04.2049");   // 25 April rule
+    EXPECT_EQ(DateText(TFeiertage::EasterSunday(1981)), "19.04.1981"); // 26 April rule
+    EXPECT_EQ(DateText(TFeiertage::EasterSunday(2049)), "18.04.2049"); // 25 April rule
     EXPECT_EQ(DateText(TFeiertage::EasterSunday(2100)), "28.03.2100");
     EXPECT_EQ(DateText(TFeiertage::EasterSunday(1954)), "18.04.1954");
-    EXPECT_EQ(DateText(TFeiertage::EasterSunday(2285)), "22.03.2285");   // earliest possible
-    EXPECT_EQ(DateText(TFeiertage::EasterSunday(2038)), "25.04.2038");   // latest possible
+    EXPECT_EQ(DateText(TFeiertage::EasterSunday(2285)), "22.03.2285"); // earliest possible
+    EXPECT_EQ(DateText(TFeiertage::EasterSunday(2038)), "25.04.2038"); // latest possible
     // Always a Sunday between 22 March and 25 April.
     for (Word y = 1600; y <= 2400; ++y) {
         const TDateTime e = TFeiertage::EasterSunday(y);
@@ -51,8 +51,8 @@ TEST(Holidays, EasterExceptionsAndCenturies) {
 TEST(Holidays, FixedDaysFollowLeapYears) {
     TFeiertage f(nullptr);
     f.CalcHolidays(2008);
-    EXPECT_EQ(f.HolidayDay(11), 277);   // Tag der Deutschen Einheit
-    EXPECT_EQ(f.HolidayDay(13), 359);   // Heiligabend
+    EXPECT_EQ(f.HolidayDay(11), 277); // Tag der Deutschen Einheit
+    EXPECT_EQ(f.HolidayDay(13), 359); // Heiligabend
     f.CalcHolidays(2007);
     EXPECT_EQ(f.HolidayDay(11), 276);
     EXPECT_EQ(f.HolidayDay(16), 365);
@@ -71,7 +71,7 @@ TEST(Holidays, IsItHolyday) {
     EXPECT_EQ(f.IsItHolyday(EncodeDate(2024, 3, 29)), "Karfreitag");
     EXPECT_EQ(f.Year, 2024);
     EXPECT_EQ(f.Month, 3);
-    EXPECT_EQ(f.Day, 89);   // the day of the year after the call
+    EXPECT_EQ(f.Day, 89); // the day of the year after the call
 }
 
 TEST(Holidays, FeiertageThisMonth) {
@@ -88,7 +88,7 @@ TEST(Holidays, FeiertageThisMonth) {
     EXPECT_EQ(april->Strings(1), "(6.4. ) Karfreitag");
     EXPECT_EQ(april->Strings(2), "(9.4. ) Ostermontag");
     EXPECT_EQ(f.FeiertageThisMonth(9, 2007)->Count(), 0);
-    EXPECT_EQ(october, april);   // the one list owned by the component
+    EXPECT_EQ(october, april); // the one list owned by the component
 }
 
 TEST(WeekNumbers, YearEnds) {
@@ -126,8 +126,7 @@ TEST(Colours, ColorToHtml) {
     EXPECT_EQ(BuildTarvolan::ColorToHtml(0xFFFFFF), "#FFFFFF");
     EXPECT_EQ(BuildTarvolan::ColorToHtml(0), "#000000");
     // A system colour is looked up first; a value above 24 bits keeps its colour part.
-    EXPECT_EQ(BuildTarvolan::ColorToHtml(clInfoBk),
-              BuildTarvolan::ColorToHtml(Graphics::ColorToRGB(clInfoBk)));
+    EXPECT_EQ(BuildTarvolan::ColorToHtml(clInfoBk), BuildTarvolan::ColorToHtml(Graphics::ColorToRGB(clInfoBk)));
     EXPECT_EQ(BuildTarvolan::ColorToHtml(clNone), "#FFFFFF");
     EXPECT_EQ(BuildTarvolan::ColorToHtml(0x12345678), "#785634");
 }

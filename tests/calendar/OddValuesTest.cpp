@@ -38,7 +38,8 @@ TEST_F(OddValues, AnAppointmentWithoutSubjectShowsWithItsAlarmAndIsNamed) {
     SetSetting("VORLAGE", vmWeek);
     Build(D(2007, 3, 5));
     ASSERT_EQ(host.pages.size(), 1u);
-    EXPECT_TRUE(Has(Page(), "[<p TITLE=\"Raum 3\" >\r\n10:00\r\nUhr \r\n</p>\r\n" + kNoNotes + "\r\n12:00\r\nUhr Mittag"))
+    EXPECT_TRUE(
+        Has(Page(), "[<p TITLE=\"Raum 3\" >\r\n10:00\r\nUhr \r\n</p>\r\n" + kNoNotes + "\r\n12:00\r\nUhr Mittag"))
         << Page();
     // Its alarm counts: the reminders look at today.
     EXPECT_TRUE(host.alarms);
@@ -66,10 +67,12 @@ TEST_F(OddValues, ValuesOfTheWrongTypeReadAsTheirDefaultAndAreNamedWithTheirColu
     EXPECT_FALSE(host.alarms);
     EXPECT_TRUE(host.mails.empty());
     const std::string row = "Der Termin \"Zahnarzt\" am 05.03.2007 um 10:00 hat in der Spalte ";
-    EXPECT_EQ(Message(), kPrefix + row + "\"EndTime\" den ungültigen Wert \"morgen\"; er wird ohne diesen Wert "
-                                         "gezeigt. " +
-                             row + "\"Terminart\" den ungültigen Wert \"Geburtstag\"; er wird ohne diesen Wert "
-                                   "gezeigt. " +
+    EXPECT_EQ(Message(), kPrefix + row +
+                             "\"EndTime\" den ungültigen Wert \"morgen\"; er wird ohne diesen Wert "
+                             "gezeigt. " +
+                             row +
+                             "\"Terminart\" den ungültigen Wert \"Geburtstag\"; er wird ohne diesen Wert "
+                             "gezeigt. " +
                              row + "\"Alarm\" den ungültigen Wert \"ja\"; er wird ohne diesen Wert gezeigt.");
     EXPECT_FALSE(Has(Message(), "unerwartet"));
 }
@@ -84,9 +87,10 @@ TEST_F(OddValues, ValuesOverTheSizeBoundCostOnlyThemselves) {
     SetSetting("VORLAGE", vmWeek);
     Build(D(2007, 3, 5));
     ASSERT_EQ(host.pages.size(), 1u);
-    EXPECT_TRUE(Has(Page(), "[" + kNotesUnread + "\r\n09:00\r\nUhr Lange Notizen\r\n</p>\r\n"
-                            "<p TITLE=\"Ordner mitnehmen\" >\r\n11:00\r\nUhr \r\n</p>\r\n][" +
-                            kNoNotes + "\r\nDienstag\r\n</p>\r\n]"))
+    EXPECT_TRUE(Has(Page(), "[" + kNotesUnread +
+                                "\r\n09:00\r\nUhr Lange Notizen\r\n</p>\r\n"
+                                "<p TITLE=\"Ordner mitnehmen\" >\r\n11:00\r\nUhr \r\n</p>\r\n][" +
+                                kNoNotes + "\r\nDienstag\r\n</p>\r\n]"))
         << Page().substr(0, 3000);
     EXPECT_LT(Page().size(), 100000u);
     EXPECT_EQ(Message(), kPrefix + "Der Termin \"Lange Notizen\" am 05.03.2007 um 09:00 hat in der Spalte \"Notes\" "

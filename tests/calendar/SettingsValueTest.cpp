@@ -115,7 +115,7 @@ TEST_F(SettingsValue, AWriteTheFolderRefusesIsTheValueAtOnceAndReachesTheFileLat
     testsupport::NotStoredReports reports;
     const std::filesystem::path folder = dir.path() / "registry";
     const ScopeExit writable([folder] { std::filesystem::permissions(folder, std::filesystem::perms(0700)); });
-    PendingWrites::Finish();   // the writing thread starts anew below, meeting the folder as the user does
+    PendingWrites::Finish(); // the writing thread starts anew below, meeting the folder as the user does
     std::filesystem::permissions(folder, std::filesystem::perms(0500));
     {
         testsupport::ScopedUserFileRights user;
@@ -124,12 +124,13 @@ TEST_F(SettingsValue, AWriteTheFolderRefusesIsTheValueAtOnceAndReachesTheFileLat
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0].Alpha, 120);
     }
-    EXPECT_EQ(IntSetting("Alpha"), 120);   // as the program reads it
+    EXPECT_EQ(IntSetting("Alpha"), 120); // as the program reads it
     EXPECT_EQ(HiveText().find("\"Alpha\"=dword:00000078"), std::string::npos);
     ASSERT_EQ(reports.Told().size(), 1u);
     EXPECT_EQ(reports.Told()[0].Names, std::vector<std::string>{"Alpha"});
     std::filesystem::permissions(folder, std::filesystem::perms(0700));
-    EXPECT_TRUE(testsupport::SleepUntil([&] { return HiveText().find("\"Alpha\"=dword:00000078") != std::string::npos; }))
-        << HiveText();
+    EXPECT_TRUE(testsupport::SleepUntil([&] {
+        return HiveText().find("\"Alpha\"=dword:00000078") != std::string::npos;
+    })) << HiveText();
     EXPECT_EQ(heard.size(), 1u);
 }

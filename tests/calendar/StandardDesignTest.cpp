@@ -26,10 +26,10 @@ protected:
     }
 };
 
-const std::set<std::string> kCommon = {
-    "ACT_DAY", "ACT_DAYTEXT", "ACT_MONTH", "ACT_YEAR", "QOTD", "TEMPLATE_PATH", "BGHEADER", "BACKIMG",
-    "FORWARDIMG", "HOMEIMG", "RESIZEIMG", "BACK", "HOME", "NEXT", "OBJECTCOLOR", "OBJECTFONT",
-    "OBJECTFONTCOLOR"};
+const std::set<std::string> kCommon = {"ACT_DAY",       "ACT_DAYTEXT",    "ACT_MONTH", "ACT_YEAR",   "QOTD",
+                                       "TEMPLATE_PATH", "BGHEADER",       "BACKIMG",   "FORWARDIMG", "HOMEIMG",
+                                       "RESIZEIMG",     "BACK",           "HOME",      "NEXT",       "OBJECTCOLOR",
+                                       "OBJECTFONT",    "OBJECTFONTCOLOR"};
 
 std::set<std::string> With(std::set<std::string> own) {
     own.insert(kCommon.begin(), kCommon.end());
@@ -40,16 +40,16 @@ std::set<std::string> With(std::set<std::string> own) {
 
 TEST_F(StandardDesign, EveryTagIsKnownToItsTemplate) {
     const std::map<std::string, std::set<std::string>> known = {
-        {"haupt.zbn", With({"FONTSIZE", "FONTCOLOR", "FONT", "INFOCOLOR", "BGCOLOR", "SCREENWIDTH",
-                            "SCREENHEIGHT", "TRVX", "TRVY", "TRVH", "TRVW", "KW", "BG1", "DATUM",
-                            "MBHEIGHT", "MBTRVHEIGHT", "TARVOLIN"})},
-        {"monat.zbn", With({"WD1", "WD2", "WD3", "WD4", "WD5", "WD6", "WD7", "WIDTH", "FONTDATECOLOR",
-                            "MONTH", "DAY", "BGCOLOR", "DATUMLONG", "DATUM"})},
-        {"tag.zbn", With({"FONTCOLOR", "FONTSIZE", "DAYOFWEEK", "DAY", "BGCOLORDAY", "BGCOLORCLASS",
-                          "FONTDATECOLOR", "DAYTEXT"})},
-        {"woche.zbn", With({"XTAGE", "DAYOFWEEK", "DAY", "KW", "DATUMLONG", "DATUM", "BGCOLOR",
-                            "BGCOLORHEADER", "BGCOLORDAY", "BGCOLORCLASS", "DAYCOLOR", "FONTCOLOR",
-                            "FONTSIZE", "FONTDATECOLOR", "DAYTEXT"})}};
+        {"haupt.zbn",
+         With({"FONTSIZE", "FONTCOLOR", "FONT", "INFOCOLOR", "BGCOLOR", "SCREENWIDTH", "SCREENHEIGHT", "TRVX", "TRVY",
+               "TRVH", "TRVW", "KW", "BG1", "DATUM", "MBHEIGHT", "MBTRVHEIGHT", "TARVOLIN"})},
+        {"monat.zbn", With({"WD1", "WD2", "WD3", "WD4", "WD5", "WD6", "WD7", "WIDTH", "FONTDATECOLOR", "MONTH", "DAY",
+                            "BGCOLOR", "DATUMLONG", "DATUM"})},
+        {"tag.zbn",
+         With({"FONTCOLOR", "FONTSIZE", "DAYOFWEEK", "DAY", "BGCOLORDAY", "BGCOLORCLASS", "FONTDATECOLOR", "DAYTEXT"})},
+        {"woche.zbn",
+         With({"XTAGE", "DAYOFWEEK", "DAY", "KW", "DATUMLONG", "DATUM", "BGCOLOR", "BGCOLORHEADER", "BGCOLORDAY",
+               "BGCOLORCLASS", "DAYCOLOR", "FONTCOLOR", "FONTSIZE", "FONTDATECOLOR", "DAYTEXT"})}};
     std::map<std::string, std::set<std::string>> all = known;
     all["xtage.zbn"] = known.at("woche.zbn");
     all["xtagetag.zbn"] = known.at("tag.zbn");
@@ -86,11 +86,10 @@ TEST_F(StandardDesign, MonthPage) {
     EXPECT_EQ(Count(page, "OpenDay('"), 30);
     EXPECT_EQ(Count(page, "<span id=\"header_day_active\""), 1);
     EXPECT_NE(page.find("OpenDay('05.04.2007')\">5.</a>"), std::string::npos);
-    EXPECT_EQ(Count(page, "table_day_today"), 1 + 1);   // the cell and the stylesheet
+    EXPECT_EQ(Count(page, "table_day_today"), 1 + 1); // the cell and the stylesheet
     EXPECT_NE(page.find("  Karfreitag\r\n"), std::string::npos);
     EXPECT_NE(page.find("  Ostermontag\r\n"), std::string::npos);
-    EXPECT_NE(page.find("<p TITLE=\"Raum 4 &amp; Kaffee\" >\r\n09:30\r\nUhr Teamrunde\r\n</p>"),
-              std::string::npos);
+    EXPECT_NE(page.find("<p TITLE=\"Raum 4 &amp; Kaffee\" >\r\n09:30\r\nUhr Teamrunde\r\n</p>"), std::string::npos);
     EXPECT_NE(page.find("Geburtstag Max"), std::string::npos);
     EXPECT_EQ(page.find("Mai-Termin"), std::string::npos);
     EXPECT_EQ(page.find("Bernds Termin"), std::string::npos);

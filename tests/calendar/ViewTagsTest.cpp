@@ -27,7 +27,7 @@ const std::string kLink = " language=\"VBScript\" OnClick=\"OpenDay('";
 } // namespace
 
 TEST_F(DayCells, DayLinksOfEachCase) {
-    SysUtils::SetClock([] { return D(2007, 3, 10, 9); });   // a Saturday
+    SysUtils::SetClock([] { return D(2007, 3, 10, 9); }); // a Saturday
     Load(D(2007, 3, 5));
     EXPECT_EQ(Cell("DAY", 0), "<span id=\"header_day\"" + kOpen + " " + kLink + "05.03.2007')\">5.</a></span>");
     EXPECT_EQ(Cell("DAY", 6), "<span id=\"header_day_we\"" + kOpen + kLink + "11.03.2007')\">11.</a></span>");
@@ -64,20 +64,18 @@ TEST_F(DayCells, DayTextWithHolidaysAndPastDays) {
         "<font class=\"basefont\" style=\"font-size: 8pt;color: #FF0000;\">\r\n  Neujahrstag\r\n</font>\r\n";
     const std::string entry = "<p TITLE=\"... kein Zusatztext vorhanden\" >\r\nNeujahrsempfang\r\n</p>\r\n";
     EXPECT_EQ(Cell("DAYTEXT", 0), holiday + entry);
-    EXPECT_EQ(Cell("DAYTEXT", 1),
-              "<p TITLE=\"... kein Zusatztext vorhanden\" >\r\n11:00\r\nUhr Büro\r\n</p>\r\n");
+    EXPECT_EQ(Cell("DAYTEXT", 1), "<p TITLE=\"... kein Zusatztext vorhanden\" >\r\n11:00\r\nUhr Büro\r\n</p>\r\n");
     EXPECT_EQ(Cell("DAYTEXT", 2), "");
     module->ShowPastAppointments = false;
-    EXPECT_EQ(Cell("DAYTEXT", 0), "");   // the holiday goes too
+    EXPECT_EQ(Cell("DAYTEXT", 0), ""); // the holiday goes too
     EXPECT_NE(Cell("DAYTEXT", 1), "");
 }
 
 TEST_F(WeekFrame, DaysAddressedFromTheMonday) {
-    SysUtils::SetClock([] { return D(2007, 3, 7, 9); });   // a Wednesday
+    SysUtils::SetClock([] { return D(2007, 3, 7, 9); }); // a Wednesday
     Load(D(2007, 3, 5));
     view.CalendarDate = D(2007, 3, 11);
-    EXPECT_EQ(Week("DAY", "DATEOFFSET=1"),
-              "<span id=\"header_day\"" + kOpen + kLink + "06.03.2007')\">6.</a></span>");
+    EXPECT_EQ(Week("DAY", "DATEOFFSET=1"), "<span id=\"header_day\"" + kOpen + kLink + "06.03.2007')\">6.</a></span>");
     EXPECT_EQ(Week("DAY", "DATEOFFSET=5"),
               "<span id=\"header_day_we\"" + kOpen + " " + kLink + "10.03.2007')\">10.</a></span>");
     EXPECT_EQ(Week("DAY", "DATEOFFSET=2"),
@@ -173,7 +171,7 @@ TEST_F(MonthFrame, HeadingsWidthAndTitle) {
 }
 
 TEST_F(MonthFrame, TodaysWeekdayColumn) {
-    SysUtils::SetClock([] { return D(2007, 3, 7, 9); });   // a Wednesday
+    SysUtils::SetClock([] { return D(2007, 3, 7, 9); }); // a Wednesday
     Load(D(2007, 2, 26));
     EXPECT_EQ(Month("BGCOLOR", "DATEOFFSET=2"), "bgcolor=#C9DCFA");
     EXPECT_EQ(Month("BGCOLOR", "DATEOFFSET=9"), "bgcolor=#C9DCFA");
@@ -194,7 +192,7 @@ TEST_F(MonthFrame, GridWithoutFullWeeks) {
 
 TEST_F(MonthFrame, GridWithFullWeeks) {
     design.tag = "<#DAY>";
-    Load(D(2008, 2, 25));   // March 2008: the 1st is a Saturday, 31 days
+    Load(D(2008, 2, 25)); // March 2008: the 1st is a Saturday, 31 days
     module->ShownMonth = 3;
     view.ShowFullWeeksInMonthView = true;
     auto cells = Grid();
@@ -204,7 +202,7 @@ TEST_F(MonthFrame, GridWithFullWeeks) {
     EXPECT_EQ(cells[36], "01.04");
     EXPECT_EQ(cells[41], "06.04");
 
-    view.StartDate = D(2010, 2, 1);   // February 2010: a common year starting on a Monday
+    view.StartDate = D(2010, 2, 1); // February 2010: a common year starting on a Monday
     module->ShownMonth = 2;
     cells = Grid();
     EXPECT_EQ(cells[0], "01.02");
@@ -212,7 +210,7 @@ TEST_F(MonthFrame, GridWithFullWeeks) {
     EXPECT_EQ(cells[34], "07.03");
     for (int i = 35; i < 42; ++i) EXPECT_EQ(cells[i], "") << i;
 
-    view.StartDate = D(2014, 12, 1);   // December 2014, the year turns in the fifth week
+    view.StartDate = D(2014, 12, 1); // December 2014, the year turns in the fifth week
     module->ShownMonth = 12;
     cells = Grid();
     EXPECT_EQ(cells[28], "29.12");
@@ -220,7 +218,7 @@ TEST_F(MonthFrame, GridWithFullWeeks) {
     EXPECT_EQ(cells[34], "04.01");
     for (int i = 35; i < 42; ++i) EXPECT_EQ(cells[i], "") << i;
 
-    view.StartDate = D(2006, 12, 25);   // January 2007 starts with December days
+    view.StartDate = D(2006, 12, 25); // January 2007 starts with December days
     module->ShownMonth = 1;
     cells = Grid();
     EXPECT_EQ(cells[0], "25.12");

@@ -98,7 +98,7 @@ TEST_F(ComboTest, ArrowKeysSelectAndNotifyOnlyOnChange) {
     combo->SetStyle(csDropDownList);
     Key(VK_END);
     EXPECT_EQ(4, combo->ItemIndex());
-    Key(VK_DOWN);   // already the last: no change, no notification
+    Key(VK_DOWN); // already the last: no change, no notification
     Key(VK_HOME);
     EXPECT_EQ(0, combo->ItemIndex());
     EXPECT_EQ(6, clicks);
@@ -123,7 +123,7 @@ TEST_F(ComboTest, ListStyleJumpsByFirstLetterEditableStyleTypes) {
     Type("Jahr");
     EXPECT_EQ("Jahr", combo->Text());
     EXPECT_EQ(3, combo->ItemIndex());
-    Type("esz");   // the limit takes one more character only
+    Type("esz"); // the limit takes one more character only
     EXPECT_EQ("Jahre", combo->Text());
     EXPECT_EQ(-1, combo->ItemIndex());
     combo->Perform(WM_CHAR, 8, 1);
@@ -212,7 +212,7 @@ TEST_F(ComboTest, KeysFocusLossAndDisablingCloseTheList) {
     combo->SetDroppedDown(true);
     combo->SetEnabled(false);
     EXPECT_FALSE(combo->DroppedDown());
-    combo->SetDroppedDown(true);   // a disabled combo stays closed
+    combo->SetDroppedDown(true); // a disabled combo stays closed
     EXPECT_FALSE(combo->DroppedDown());
     EXPECT_EQ((std::vector<std::string>{"drop", "close", "drop", "close", "drop", "close"}), events);
 }
@@ -222,7 +222,7 @@ TEST_F(ComboTest, FormGoingWhileDroppedFreesEverythingOnce) {
     Application->ProcessMessages();
     delete form;
     form = nullptr;
-    SUCCEED();   // the sanitizers watch for a double free or a dangling list
+    SUCCEED(); // the sanitizers watch for a double free or a dangling list
 }
 
 // ---- the flat look ---------------------------------------------------------------------------------------

@@ -44,14 +44,20 @@ public:
         struct TOne : TInterfacedObject<IEnumFORMATETC> {
             int pos = 0;
             HRESULT Next(ULONG, FORMATETC* f, ULONG* n) override {
-                if (pos++ > 0) { if (n) *n = 0; return S_FALSE; }
+                if (pos++ > 0) {
+                    if (n) *n = 0;
+                    return S_FALSE;
+                }
                 *f = FORMATETC{};
                 f->cfFormat = CF_HDROP;
                 if (n) *n = 1;
                 return S_OK;
             }
             HRESULT Skip(ULONG) override { return S_OK; }
-            HRESULT Reset() override { pos = 0; return S_OK; }
+            HRESULT Reset() override {
+                pos = 0;
+                return S_OK;
+            }
             HRESULT Clone(IEnumFORMATETC**) override { return E_NOTIMPL; }
         };
         *e = new TOne;
@@ -64,8 +70,14 @@ class TRecordingTarget : public TAEDropTarget {
 public:
     std::vector<std::string> seen;
     bool allow = true;
-    bool DropText(TPoint, const AnsiString& t) override { seen.push_back("text:" + t); return true; }
-    bool DropRTF(TPoint, const AnsiString& r) override { seen.push_back("rtf:" + r); return true; }
+    bool DropText(TPoint, const AnsiString& t) override {
+        seen.push_back("text:" + t);
+        return true;
+    }
+    bool DropRTF(TPoint, const AnsiString& r) override {
+        seen.push_back("rtf:" + r);
+        return true;
+    }
     bool DropFiles(TPoint, TStrings* f) override {
         seen.push_back("files:" + f->Strings(0) + "|" + f->Strings(1));
         return true;

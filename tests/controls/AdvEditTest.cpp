@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "TempDir.h"
 #include "AdvEdit.h"
 #include "AdvEditQuery.h"
 #include "AdvMaskEdit.h"
@@ -17,17 +16,18 @@
 #include "IniFiles.h"
 #include "Registry.h"
 #include "ShellApi.h"
+#include "TempDir.h"
 #include "VclPrivate.h"
 
 namespace {
 
 class TProbeEdit : public TAdvEdit {
 public:
-    using TAdvEdit::TAdvEdit;
+    using TAdvEdit::AutoSeparators;
     using TAdvEdit::DecimalPos;
     using TAdvEdit::EStrToFloat;
     using TAdvEdit::FixedLength;
-    using TAdvEdit::AutoSeparators;
+    using TAdvEdit::TAdvEdit;
 };
 
 class AdvEditTest : public ::testing::Test {
@@ -68,11 +68,21 @@ TEST(AdvEditText, ClassifiesTexts) {
     SysUtils::DecimalSeparator = ',';
     SysUtils::ThousandSeparator = '.';
     using K = TAdvEdit::TTextKind;
-    const std::pair<const char*, K> cases[] = {
-        {"12", K::tkInteger}, {"1A", K::tkHex}, {"1,5", K::tkFloat}, {"1.234,5", K::tkFloat}, {",5", K::tkFloat},
-        {"1,2,3", K::tkPlain}, {"--1", K::tkPlain}, {"", K::tkPlain}, {"-12", K::tkInteger},
-        // A sign stands first only, and a sign alone is no number.
-        {"5-", K::tkPlain}, {"-", K::tkPlain}, {".123", K::tkPlain}, {"abc", K::tkHex}, {"xyz", K::tkPlain}};
+    const std::pair<const char*, K> cases[] = {{"12", K::tkInteger},
+                                               {"1A", K::tkHex},
+                                               {"1,5", K::tkFloat},
+                                               {"1.234,5", K::tkFloat},
+                                               {",5", K::tkFloat},
+                                               {"1,2,3", K::tkPlain},
+                                               {"--1", K::tkPlain},
+                                               {"", K::tkPlain},
+                                               {"-12", K::tkInteger},
+                                               // A sign stands first only, and a sign alone is no number.
+                                               {"5-", K::tkPlain},
+                                               {"-", K::tkPlain},
+                                               {".123", K::tkPlain},
+                                               {"abc", K::tkHex},
+                                               {"xyz", K::tkPlain}};
     for (auto& [text, kind] : cases) EXPECT_EQ(TAdvEdit::Classify(text), kind) << text;
     EXPECT_EQ(TAdvEdit::MixedCase("john mcdonald"), "John McDonald");
     EXPECT_EQ(TAdvEdit::MixedCase("mcdonald"), "McDonald");
@@ -296,7 +306,10 @@ TEST_F(AdvEditTest, PasteFollowsTheTypeAndEventsMayVeto) {
     edit->SetText("1234");
     edit->Perform(EM_SETSEL, 2, 4);
     std::string seen;
-    edit->OnClipboardCopy = [&](TObject*, const AnsiString& v, bool& allow) { seen = v; allow = false; };
+    edit->OnClipboardCopy = [&](TObject*, const AnsiString& v, bool& allow) {
+        seen = v;
+        allow = false;
+    };
     Clipboard()->SetAsText("old");
     edit->CopyToClipboard();
     EXPECT_EQ(seen, "23");
@@ -413,7 +426,10 @@ TEST_F(AdvEditTest, MaskedEditLabelKeepsItsFontAndCentredPlaceAndFollowsOnlyEnab
 
 TEST_F(AdvEditTest, UrlModeUnderlinesAndOpensOnlyAddresses) {
     std::vector<std::string> opened;
-    ShellApi::SetUrlOpener([&](const std::string& url) { opened.push_back(url); return true; });
+    ShellApi::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     edit->SetShowURL(true);
     for (auto [text, url] : {std::pair{"www.x.de", false}, {"http://x.de", true}, {"a@b.de", true}, {"@ab", false}}) {
         edit->SetText(text);
@@ -568,7 +584,8 @@ TEST(RangeList, TooManyNumbersAreRefusedWithAMessage) {
     EXPECT_EQ(list.ListToStr(), "-2147483648--2147383649");
     EXPECT_FALSE(list.StrToList("0-99999,100000-100001"));
     EXPECT_EQ(list.Count(), TRangeList::MaxCount);
-    EXPECT_EQ(list.ErrorText(), "Die Bereiche umfassen zusammen zu viele Zahlen; erlaubt sind höchstens 100000 Zahlen.");
+    EXPECT_EQ(list.ErrorText(),
+              "Die Bereiche umfassen zusammen zu viele Zahlen; erlaubt sind höchstens 100000 Zahlen.");
     list.Clear();
     list.AddMultiple(2147483646, 5);
     EXPECT_EQ(list.ListToStr(), "2147483646-2147483647");

@@ -7,18 +7,18 @@
 #include <QImage>
 #include <QKeyEvent>
 
-#include "TestTime.h"
 #include "AdvSpin.h"
 #include "GraphicsQt.h"
 #include "MMSystem.h"
+#include "TestTime.h"
 #include "VclPrivate.h"
 
 namespace {
 
 class TProbeSpin : public TAdvSpinEdit {
 public:
-    using TAdvSpinEdit::TAdvSpinEdit;
     using TAdvSpinEdit::CheckValue;
+    using TAdvSpinEdit::TAdvSpinEdit;
 };
 
 class AdvSpinTest : public ::testing::Test {
@@ -182,10 +182,10 @@ TEST_F(AdvSpinTest, DateAndTimeStepThePartAtTheCaret) {
     spin->SetDateValue(SysUtils::EncodeDate(2024, 1, 31));
     spin->SetSelStart(4);
     spin->UpClick(nullptr);
-    EXPECT_EQ(spin->Text(), "29.02.2024");   // the day clamps to the month
+    EXPECT_EQ(spin->Text(), "29.02.2024"); // the day clamps to the month
     spin->SetSelStart(8);
     spin->UpClick(nullptr);
-    EXPECT_EQ(spin->Text(), "28.02.2025");   // no 29 February in 2025
+    EXPECT_EQ(spin->Text(), "28.02.2025"); // no 29 February in 2025
     spin->DownClick(nullptr);
     EXPECT_EQ(spin->Text(), "28.02.2024");
 
@@ -210,8 +210,8 @@ TEST_F(AdvSpinTest, SmartStepUsesThePlaceOfTheDigitLeftOfTheCaret) {
     spin->SetSpinType(sptFloat);
     spin->MaxFloatValue = 1000;
     spin->IncrementSmart = true;
-    const std::pair<int, const char*> cases[] = {
-        {2, "133,45"}, {5, "123,55"}, {6, "123,46"}, {0, "123,55"}, {3, "124,45"}, {4, "124,45"}};
+    const std::pair<int, const char*> cases[] = {{2, "133,45"}, {5, "123,55"}, {6, "123,46"},
+                                                 {0, "123,55"}, {3, "124,45"}, {4, "124,45"}};
     for (auto& [caret, expected] : cases) {
         Window("123,45", caret);
         spin->IncSmart();
@@ -324,14 +324,14 @@ TEST_F(AdvSpinTest, CharacterFilterPerKind) {
     Type("12a");
     EXPECT_EQ(spin->Text(), "12");
     EXPECT_EQ(MMSystem::BeepCount(), ++beeps);
-    Type(":");    // a time separator only in a time
-    Type(".");    // a date separator only in a date
+    Type(":"); // a time separator only in a time
+    Type("."); // a date separator only in a date
     EXPECT_EQ(spin->Text(), "12");
 
     spin->SetSpinType(sptFloat);
     spin->SetPrecision(2);
     Window("1", 1);
-    Type(".");    // the thousands separator types the decimal separator
+    Type("."); // the thousands separator types the decimal separator
     EXPECT_EQ(spin->Text(), "1,");
     Type("25");
     EXPECT_EQ(spin->Text(), "1,25");
@@ -541,7 +541,10 @@ TEST_F(AdvSpinTest, ButtonPairClicksFocusAndKeys) {
 
     TAdvSpinButton pair(nullptr);
     int ups = 0, downs = 0;
-    pair.OnUpClick = [&](TObject* s) { EXPECT_EQ(s, &pair); ++ups; };
+    pair.OnUpClick = [&](TObject* s) {
+        EXPECT_EQ(s, &pair);
+        ++ups;
+    };
     pair.OnDownClick = [&](TObject*) { ++downs; };
     pair.Perform(WM_KEYDOWN, VK_DOWN, 1);
     EXPECT_EQ(pair.FocusedButton(), pair.DownButton());
@@ -573,7 +576,7 @@ TEST_F(AdvSpinTest, HeldButtonRepeatsAfter400ThenEvery100Ms) {
     up->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(3, 3));
     up->Perform(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     EXPECT_FALSE(t->Enabled());
-    EXPECT_EQ(spin->Text(), "13");   // the release clicks once more
+    EXPECT_EQ(spin->Text(), "13"); // the release clicks once more
 }
 
 TEST_F(AdvSpinTest, RealTimerRepeatsWhileHeld) {
@@ -585,12 +588,14 @@ TEST_F(AdvSpinTest, RealTimerRepeatsWhileHeld) {
     const auto start = std::chrono::steady_clock::now();
     spin->OnChange = [&](TObject*) {
         if (firstClickMs < 0)
-            firstClickMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            firstClickMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     };
     up->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-    EXPECT_TRUE(testsupport::PollUntil([&] { return spin->Text() != "0"; }, 3000, [] { Application->ProcessMessages(); }));
+    EXPECT_TRUE(
+        testsupport::PollUntil([&] { return spin->Text() != "0"; }, 3000, [] { Application->ProcessMessages(); }));
     EXPECT_EQ(spin->Text(), "1");
-    EXPECT_GE(firstClickMs, 370);   // the platform timer may fire up to 5 % early
+    EXPECT_GE(firstClickMs, 370); // the platform timer may fire up to 5 % early
     up->Perform(WM_LBUTTONUP, 0, MAKELPARAM(60, 3));
     spin->OnChange = nullptr;
 }

@@ -157,7 +157,8 @@ TEST_F(ColorButtonTest, PaintsGlyphAndCaptionAndMovesThemWhenPressed) {
     img = Grab(btn[0]);
     EXPECT_GT(Count(img, P.text.X, P.text.Y, P.text.X + P.textWidth + 1, P.text.Y + P.lineHeight + 1, clBtnShadow), 3)
         << "an engraved caption";
-    EXPECT_GT(Count(img, P.text.X, P.text.Y, P.text.X + P.textWidth + 1, P.text.Y + P.lineHeight + 1, clBtnHighlight), 3);
+    EXPECT_GT(Count(img, P.text.X, P.text.Y, P.text.X + P.textWidth + 1, P.text.Y + P.lineHeight + 1, clBtnHighlight),
+              3);
 }
 
 TEST_F(ColorButtonTest, GroupsLatchAndRelease) {

@@ -29,11 +29,12 @@ protected:
         const auto start = schema.find("CREATE TABLE IF NOT EXISTS Aufgaben");
         ASSERT_NE(start, std::string::npos);
         conn->Execute(schema.substr(start, schema.find(");", start) + 1 - start));
-        for (const char* row : {"('Einkaufen', 'Milch', 0, 45000, 10, 45001, 2, 0, 'k1')",
-                                "('Kochen', '', 1, 45000, 100, 45002, 3, 1, 'k2')",
-                                "('Putzen', NULL, 0, 45000, 0, 45003, 9, 2, 'k3')"})
+        for (const char* row :
+             {"('Einkaufen', 'Milch', 0, 45000, 10, 45001, 2, 0, 'k1')",
+              "('Kochen', '', 1, 45000, 100, 45002, 3, 1, 'k2')", "('Putzen', NULL, 0, 45000, 0, 45003, 9, 2, 'k3')"})
             conn->Execute(std::string("INSERT INTO Aufgaben (Betreff, Memo, Fertig, Eingefuegt, ProzentFertig, "
-                                      "FertigDatum, Prioritaet, Status, \"Key\") VALUES ") + row);
+                                      "FertigDatum, Prioritaet, Status, \"Key\") VALUES ") +
+                          row);
 
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 500, 300);
@@ -148,7 +149,7 @@ TEST_F(DBTodoListTest, ASubjectEditWritesOnlyThatField) {
     list->ListBox()->TextEditor()->SetText("Backen");
     list->HideEditor();
     EXPECT_EQ(Stored("Betreff", "k2"), "Backen");
-    EXPECT_EQ(Stored("ProzentFertig", "k2"), "55");   // the other program's value stays
+    EXPECT_EQ(Stored("ProzentFertig", "k2"), "55"); // the other program's value stays
     EXPECT_EQ(Stored("Betreff", "k1"), "Einkaufen");
 }
 
@@ -243,7 +244,7 @@ TEST_F(DBTodoListTest, AChangedRecordReachesOnlyItsOwnItem) {
 }
 
 TEST_F(DBTodoListTest, AnErrorLeavesTheListFollowingTheDataSet) {
-    list->TodoFields()->ResourceField = "Ressource";   // no such column
+    list->TodoFields()->ResourceField = "Ressource"; // no such column
     EXPECT_THROW(table->Open(), EDatabaseError);
     list->TodoFields()->ResourceField = "";
     EXPECT_FALSE(list->DBBusy());

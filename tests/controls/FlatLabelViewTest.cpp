@@ -19,7 +19,8 @@ struct Box {
 };
 
 // The bounding box of the pixels that match.
-template <class Pred> Box Find(const QImage& img, Pred match) {
+template <class Pred>
+Box Find(const QImage& img, Pred match) {
     Box b;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)

@@ -2,10 +2,10 @@
 // work area and dragging the form by its client area.
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "FlatViewSupport.h"
 #include "FormSize.h"
 #include "IniFiles.h"
+#include "TempDir.h"
 #include "WinApi.h"
 
 namespace {

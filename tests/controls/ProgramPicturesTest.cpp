@@ -23,7 +23,7 @@ TEST(ProgramPictures, EachIsFoundByNameWithItsSizeAndDepth) {
         TPixelFormat depth;
     };
     const Expected pictures[] = {
-        {"KDVTODO01", 60, 12, pf4bit},  {"KDVTODO02", 16, 16, pf4bit}, {"kdvtodo03", 16, 16, pf4bit},
+        {"KDVTODO01", 60, 12, pf4bit},  {"KDVTODO02", 16, 16, pf4bit},      {"kdvtodo03", 16, 16, pf4bit},
         {"CHECKBOX", 1008, 18, pf8bit}, {"BACKGROUND2", 250, 100, pf24bit}, {"AdvSpinUp", 5, 4, pf4bit},
         {"ADVSPINDOWN", 5, 4, pf4bit},
     };

@@ -45,7 +45,7 @@ TEST(TodoColumn, NewColumnsCopyTheListFont) {
     TTodoColumnItem* c = columns.Add();
     EXPECT_EQ(c->Font()->Name(), "DejaVu Sans");
     EXPECT_EQ(c->Font()->Size(), 11);
-    EXPECT_NE(c->Font(), &listFont);   // a copy of its own
+    EXPECT_NE(c->Font(), &listFont); // a copy of its own
 
     // Columns read from a file start from the list font too.
     TMemoryStream s;
@@ -66,7 +66,7 @@ TEST_F(ColumnFixture, ChangesRaiseOnChangeAndTellTheList) {
     view.Reset();
     c->SetAlignment(taRightJustify);
     c->SetColor(clYellow);
-    c->SetAlignment(taRightJustify);   // stored without comparing: raised again
+    c->SetAlignment(taRightJustify); // stored without comparing: raised again
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(view.invalidates, 3);
     EXPECT_EQ(view.synchColumns, 0);
@@ -124,7 +124,7 @@ TEST_F(ColumnFixture, SwapExchangesPropertiesNotPositions) {
     EXPECT_EQ(b->Color(), clRed);
     EXPECT_EQ(b->Font()->Size(), 7);
     EXPECT_GT(aEvents, 0);
-    EXPECT_TRUE(a->OnChange);   // the event stays with its column
+    EXPECT_TRUE(a->OnChange); // the event stays with its column
     EXPECT_FALSE(b->OnChange);
 }
 

@@ -42,14 +42,14 @@ TEST_F(TodoHeader, ClicksSortAwayFromTheEdgesAndReportTheSection) {
         EXPECT_EQ(s, list);
         clicks.push_back(section);
     };
-    Click(h, 29, 5);   // within 4 pixels of the left edge
+    Click(h, 29, 5); // within 4 pixels of the left edge
     EXPECT_EQ(list->SortDirection(), sdAscending);
     Click(h, 30, 5);
     EXPECT_EQ(list->SortDirection(), sdDescending);
     EXPECT_EQ(list->Items()->Items(0)->Subject(), "c");
     Click(h, 220, 5);
     EXPECT_EQ(list->SortDirection(), sdAscending);
-    Click(h, 221, 5);   // within 4 pixels of the right edge
+    Click(h, 221, 5); // within 4 pixels of the right edge
     EXPECT_EQ(list->SortDirection(), sdAscending);
     Click(h, 0, 5);
     EXPECT_EQ(clicks, (std::vector<int>{1, 1, 1, 1, -1}));
@@ -133,7 +133,7 @@ TEST_F(TodoHeader, SortMarkPointsUpOrDown) {
     list->Columns()->Items(1)->SetCaption(std::string(60, 'W'));
     img = Grab(h);
     int rightmost = -1;
-    for (int xx = 100; xx < 222; ++xx)   // the section's shadow edge is grey too
+    for (int xx = 100; xx < 222; ++xx) // the section's shadow edge is grey too
         if (Same(img, xx, y - 4, 0x808080)) rightmost = xx;
     EXPECT_GT(rightmost, 195);
     EXPECT_LT(rightmost, 225 - 8);

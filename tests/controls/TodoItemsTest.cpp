@@ -90,7 +90,7 @@ TEST(TodoItem, AssignCopiesEverythingButKeyAndEvent) {
     TStringList other;
     dst->Assign(&other);
     EXPECT_EQ(dst->Subject(), "Subject");
-    EXPECT_EQ(srcEvents, 0);   // the list never raises an item's OnChange
+    EXPECT_EQ(srcEvents, 0); // the list never raises an item's OnChange
 }
 
 TEST_F(ListFixture, SettersRepaintTheirRowOnlyWhenTheValueChanges) {
@@ -100,7 +100,7 @@ TEST_F(ListFixture, SettersRepaintTheirRowOnlyWhenTheValueChanges) {
     item->SetSubject("x");
     item->SetSubject("x");
     item->SetCompletion(10);
-    item->Tag = 4;   // stored directly, nothing repaints
+    item->Tag = 4; // stored directly, nothing repaints
     EXPECT_EQ(view.repainted, (std::vector<int>{1, 1}));
 
     // A row the list box does not have yet is not asked for.
@@ -140,7 +140,7 @@ TEST_F(ListFixture, NotesChangeResynchsAndKeepsTheSelectedRow) {
     view.Reset();
     item->SetNotes(&lines);
     EXPECT_EQ(item->Notes()->Count(), 2);
-    EXPECT_EQ(view.repainted, (std::vector<int>{1}));   // SetNotes repaints even for equal notes
+    EXPECT_EQ(view.repainted, (std::vector<int>{1})); // SetNotes repaints even for equal notes
     item->SetNotes(&lines);
     EXPECT_EQ(view.repainted.size(), 2u);
 }
@@ -156,18 +156,18 @@ TEST_F(ListFixture, LookupsCompareNotesLinesExactly) {
     AddWithNotes({"x"});
     AddWithNotes({"X", "y"});
 
-    EXPECT_EQ(items.IndexOf("x"), TPoint(0, 1));   // the last item holding the line wins
+    EXPECT_EQ(items.IndexOf("x"), TPoint(0, 1)); // the last item holding the line wins
     EXPECT_EQ(items.IndexOf("y"), TPoint(1, 2));
     EXPECT_EQ(items.IndexOf("z"), TPoint(-1, -1));
 
     EXPECT_EQ(items.IndexInTodoOf(1, "x"), 0);
     EXPECT_EQ(items.IndexInTodoOf(0, "x"), 1);
     EXPECT_EQ(items.IndexInTodoOf(1, "y"), 2);
-    EXPECT_EQ(items.IndexInTodoOf(2, "x"), -1);   // no item has a third line
+    EXPECT_EQ(items.IndexInTodoOf(2, "x"), -1); // no item has a third line
     EXPECT_EQ(items.IndexInTodoOf(-1, "x"), -1);
 
     EXPECT_EQ(items.IndexInRowOf(0, "x"), 1);
-    EXPECT_EQ(items.IndexInRowOf(2, "x"), -1);    // case-sensitive
+    EXPECT_EQ(items.IndexInRowOf(2, "x"), -1); // case-sensitive
     EXPECT_EQ(items.IndexInRowOf(5, "x"), -1);
     EXPECT_EQ(items.IndexInRowOf(-1, "x"), -1);
 }

@@ -29,11 +29,13 @@ protected:
             Accept = Source == box;
         };
         target->OnDragDrop = [this](TObject* Sender, TObject* Source, int X, int Y) {
-            log.push_back("drop " + Name(Sender) + " " + Name(Source) + " " + std::to_string(X) + "," + std::to_string(Y));
+            log.push_back("drop " + Name(Sender) + " " + Name(Source) + " " + std::to_string(X) + "," +
+                          std::to_string(Y));
         };
         list->OnStartDrag = [this](TObject* Sender, TDragObject*&) { log.push_back("start " + Name(Sender)); };
         list->OnEndDrag = [this](TObject* Sender, TObject* Target, int X, int Y) {
-            log.push_back("end " + Name(Sender) + " " + Name(Target) + " " + std::to_string(X) + "," + std::to_string(Y));
+            log.push_back("end " + Name(Sender) + " " + Name(Target) + " " + std::to_string(X) + "," +
+                          std::to_string(Y));
         };
         list->SetDragMode(dmAutomatic);
         list->SetDragCursor(crHandPoint);
@@ -67,8 +69,8 @@ TEST_F(TodoListDrag, HandleDragsARowOntoAControlThatAcceptsIt) {
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QTest::mouseMove(Box(), OverTarget(20, 10));
-    EXPECT_EQ(log.at(1), "over panel box 0 20,10");   // enter
-    EXPECT_EQ(log.at(2), "over panel box 2 20,10");   // move
+    EXPECT_EQ(log.at(1), "over panel box 0 20,10"); // enter
+    EXPECT_EQ(log.at(2), "over panel box 2 20,10"); // move
     EXPECT_EQ(DragCursor(), Qt::PointingHandCursor);
     // Over the form, which takes nothing: the no-drop cursor, and the panel hears the mouse leave.
     QTest::mouseMove(Box(), OverTarget(250, 10));
@@ -78,7 +80,8 @@ TEST_F(TodoListDrag, HandleDragsARowOntoAControlThatAcceptsIt) {
     QTest::mouseRelease(Box(), Qt::LeftButton, {}, OverTarget(30, 40));
     ASSERT_GE(log.size(), 4u);
     const std::vector<std::string> tail(log.end() - 3, log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"over panel box 1 30,40", "drop panel box 30,40", "end list panel 30,40"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"over panel box 1 30,40", "drop panel box 30,40", "end list panel 30,40"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(box->Dragging());
 }

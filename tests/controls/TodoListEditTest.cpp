@@ -316,7 +316,7 @@ TEST_F(TodoListEdit, NotesEditInAPopupAsWideAsItIsHigh) {
 TEST_F(TodoListEdit, NotesInThePreviewBandEditInPlace) {
     list->SetPreviewHeight(30);
     list->SetPreview(true);
-    Click(box, 50, 30);   // below the cell band of row 0
+    Click(box, 50, 30); // below the cell band of row 0
     TInplaceMemo* ed = box->NotesEditor();
     ASSERT_EQ(box->ActiveEditor(), ed);
     EXPECT_EQ(ed->Parent(), list);

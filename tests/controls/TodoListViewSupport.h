@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestTime.h"
 #include "GraphicsQt.h"
+#include "TestTime.h"
 #include "TodoListView.h"
 #include "VclPrivate.h"
 

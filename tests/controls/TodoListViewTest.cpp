@@ -51,7 +51,7 @@ TEST_F(TodoListView, ProgressBarSplitsAtTheRoundedShareOfTheInnerWidth) {
     TTodoItem* item = AddItem("x");
     item->SetCompletion(10);
     QImage img = Grab(box);
-    const int top = 2;   // the inner box's first row, above the text
+    const int top = 2; // the inner box's first row, above the text
     EXPECT_TRUE(Same(img, 227, top, clRed));
     EXPECT_TRUE(Same(img, 236, top, clRed));
     EXPECT_TRUE(Same(img, 237, top, clWindow));
@@ -161,7 +161,10 @@ TEST_F(TodoListView, CheckBoxSitsByTheColumnAlignment) {
     AddItem("a")->SetComplete(true);
     TTodoColumnItem* ok = list->Columns()->Items(0);
     list->Columns()->Items(0)->SetColor(clYellow);
-    struct Case { TAlignment a; int x; };
+    struct Case {
+        TAlignment a;
+        int x;
+    };
     for (Case c : {Case{taCenter, 6}, Case{taLeftJustify, 1}, Case{taRightJustify, 10}}) {
         ok->SetAlignment(c.a);
         const QImage img = Grab(box);
@@ -181,7 +184,7 @@ TEST_F(TodoListView, GridLinesAndTheEmptyList) {
     EXPECT_TRUE(Same(img, 100, 17, 0x808080));
     EXPECT_TRUE(Same(img, 25, 5, 0x808080));
     EXPECT_TRUE(Same(img, 225, 5, 0x808080));
-    EXPECT_FALSE(Same(img, 325, 5, 0x808080));   // none after the last column
+    EXPECT_FALSE(Same(img, 325, 5, 0x808080)); // none after the last column
 }
 
 TEST_F(TodoListView, PreviewBandShowsTheNotesInThePreviewFont) {
@@ -281,7 +284,7 @@ TEST_F(TodoListView, DeleteKeyAsksAndNeedsASelectedRow) {
     };
     FocusList();
     Key(box, Qt::Key_Delete);
-    EXPECT_EQ(asked, 0);   // no row selected
+    EXPECT_EQ(asked, 0); // no row selected
     list->SetSelected(list->Items()->Items(1));
     Key(box, Qt::Key_Delete);
     EXPECT_EQ(asked, 1);
@@ -369,7 +372,7 @@ TEST_F(TodoListView, SortingKeepsTheSelectedItemAndReportsIt) {
         EXPECT_EQ(i->Subject(), "c");
     };
     list->SetSortColumn(1);
-    EXPECT_EQ(reported, 0);   // not sorted yet
+    EXPECT_EQ(reported, 0); // not sorted yet
     list->SetSorted(true);
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(list->Items()->Items(0)->Subject(), "a");

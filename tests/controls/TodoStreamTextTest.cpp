@@ -42,8 +42,8 @@ TEST(TodoStreamText, LeadingByteOrderMarksSurviveEveryReload) {
 TEST(TodoStreamText, CaptionWithByteOrderMarkLoadsAsWritten) {
     // One column: width 100, caption "\uFEFF\uFEFFe<", kind subject.
     const std::string file = std::string("\x01\x00\x00\x00\x03\x00\x00\x00", 8) +
-                             std::string("\x01\x04\x00\x64\x00\x00\x00", 7) + std::string("\x02\x08\x00", 3) +
-                             Bom + Bom + "e<" + std::string("\x03\x01\x00\x00", 4);
+                             std::string("\x01\x04\x00\x64\x00\x00\x00", 7) + std::string("\x02\x08\x00", 3) + Bom +
+                             Bom + "e<" + std::string("\x03\x01\x00\x00", 4);
     TTodoColumnCollection columns;
     TodoList::LoadColumnsFromBytes(columns, file);
     ASSERT_EQ(columns.Count(), 1);
@@ -53,7 +53,9 @@ TEST(TodoStreamText, CaptionWithByteOrderMarkLoadsAsWritten) {
 
 TEST(TodoStreamText, WindowsCodePageTextStillLoads) {
     // Subject "Grüße" in Windows-1252, as an older program wrote it.
-    const std::string item = std::string("\x01\x00\x00\x00", 4) + std::string("\x0b\x05\x00", 3) + "Gr\xFC\xDF" "e";
+    const std::string item = std::string("\x01\x00\x00\x00", 4) + std::string("\x0b\x05\x00", 3) +
+                             "Gr\xFC\xDF"
+                             "e";
     TTodoItemCollection owner;
     TTodoItem* loaded = owner.Add();
     TodoList::LoadItemFromBytes(*loaded, item);

@@ -19,26 +19,23 @@ std::string Hex(const std::string& text) {
     return out;
 }
 
-const std::string FreshItem = Hex(
-    "0e 00 00 00"
-    "01 01 00 00  02 01 00 00"
-    "03 08 00 00 00 00 00 00 00 00 00"
-    "04 08 00 00 00 00 00 00 00 00 00"
-    "05 08 00 00 00 00 00 00 00 00 00"
-    "06 04 00 ff ff ff ff  07 00 00  08 01 00 00  09 00 00  0a 01 00 00  0b 00 00"
-    "0c 04 00 00 00 00 00  0d 04 00 00 00 00 00  0e 00 00");
+const std::string FreshItem = Hex("0e 00 00 00"
+                                  "01 01 00 00  02 01 00 00"
+                                  "03 08 00 00 00 00 00 00 00 00 00"
+                                  "04 08 00 00 00 00 00 00 00 00 00"
+                                  "05 08 00 00 00 00 00 00 00 00 00"
+                                  "06 04 00 ff ff ff ff  07 00 00  08 01 00 00  09 00 00  0a 01 00 00  0b 00 00"
+                                  "0c 04 00 00 00 00 00  0d 04 00 00 00 00 00  0e 00 00");
 
-const std::string FilledItem = Hex(
-    "0e 00 00 00 01 01 00 01 02 01 00 64 03 08 00 00 00 00 00 00 00 00 00"
-    "04 08 00 00 00 00 00 00 00 00 00 05 08 00 00 00 00 00 10 f9 e5 40"
-    "06 04 00 ff ff ff ff 07 06 00 61 0d 0a 62 0d 0a 08 01 00 03 09 00 00"
-    "0a 01 00 01 0b 04 00 54 65 73 74 0c 04 00 07 00 00 00 0d 04 00 0c 00 00 00"
-    "0e 01 00 50");
+const std::string FilledItem = Hex("0e 00 00 00 01 01 00 01 02 01 00 64 03 08 00 00 00 00 00 00 00 00 00"
+                                   "04 08 00 00 00 00 00 00 00 00 00 05 08 00 00 00 00 00 10 f9 e5 40"
+                                   "06 04 00 ff ff ff ff 07 06 00 61 0d 0a 62 0d 0a 08 01 00 03 09 00 00"
+                                   "0a 01 00 01 0b 04 00 54 65 73 74 0c 04 00 07 00 00 00 0d 04 00 0c 00 00 00"
+                                   "0e 01 00 50");
 
-const std::string TwoColumns = Hex(
-    "02 00 00 00"
-    "03 00 00 00  01 04 00 19 00 00 00  02 02 00 4f 6b  03 01 00 07"
-    "03 00 00 00  01 04 00 c8 00 00 00  02 07 00 42 65 74 72 65 66 66  03 01 00 00");
+const std::string TwoColumns = Hex("02 00 00 00"
+                                   "03 00 00 00  01 04 00 19 00 00 00  02 02 00 4f 6b  03 01 00 07"
+                                   "03 00 00 00  01 04 00 c8 00 00 00  02 07 00 42 65 74 72 65 66 66  03 01 00 00");
 
 std::string Bytes(const TTodoItem& item) {
     TMemoryStream s;
@@ -159,7 +156,7 @@ TEST(TodoListStream, AListRoundTripsThroughAStreamAndAFile) {
     ASSERT_EQ(loaded.Count(), 6);
     for (int n = 0; n < 6; ++n) {
         ExpectSame(items.Items(n), loaded.Items(n));
-        EXPECT_EQ(loaded.Items(n)->DBKey, "");   // the key is not stored
+        EXPECT_EQ(loaded.Items(n)->DBKey, ""); // the key is not stored
     }
     EXPECT_EQ(s.Position(), s.Size());
 
@@ -222,7 +219,7 @@ TEST(TodoColumnsFile, ColumnsRoundTripAndKeepTheirOtherInitialValues) {
         EXPECT_EQ(c->Width(), 10 * k - 5);
         EXPECT_EQ(c->Alignment(), taLeftJustify);
         EXPECT_EQ(c->Color(), clWindow);
-        EXPECT_EQ(c->Editable, k != tdHandle);   // a handle column is never editable
+        EXPECT_EQ(c->Editable, k != tdHandle); // a handle column is never editable
     }
 }
 
@@ -250,7 +247,7 @@ TEST(TodoItemStream, TextsLongerThanARecordAreCutAtAWholeCharacter) {
     TTodoItem* copy = items.Add();
     TodoList::LoadItemFromBytes(*copy, Bytes(*item));
     EXPECT_EQ(copy->Subject(), std::string(65534, 'x'));
-    EXPECT_EQ(copy->Project(), "");   // the records after it are intact
+    EXPECT_EQ(copy->Project(), ""); // the records after it are intact
     EXPECT_EQ(copy->Tag, 0);
 }
 
@@ -309,7 +306,10 @@ TEST(TodoItemStream, OutOfRangeValuesAreClampedOrRejected) {
     TodoList::LoadItemFromBytes(*item, Hex("01 00 00 00  01 01 00 07"));
     EXPECT_TRUE(item->Complete());
 
-    struct Bad { const char* bytes; const char* message; };
+    struct Bad {
+        const char* bytes;
+        const char* message;
+    };
     const Bad bad[] = {
         {"01 00 00 00  08 01 00 05", "Invalid to-do data: priority 5 is not in the range 0..4"},
         {"01 00 00 00  0a 01 00 04", "Invalid to-do data: status 4 is not in the range 0..3"},

@@ -97,7 +97,9 @@ TEST_F(VersionLabelTest, ShortVersionFlagsSizeAndDate) {
     when.tm_hour = 14;
     when.tm_min = 30;
     when.tm_isdst = -1;
-    struct utimbuf times {mktime(&when), mktime(&when)};
+    struct utimbuf times {
+        mktime(&when), mktime(&when)
+    };
     ASSERT_EQ(0, utime(file.c_str(), &times));
     label->SetDateTimeFormat("dd.MM.yyyy");
     label->SetVersionResource(vrDateTime);

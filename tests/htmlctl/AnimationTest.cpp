@@ -7,13 +7,13 @@
 #include <QImage>
 #include <QPainter>
 
-#include "TestTime.h"
 #include "AdvPicture.h"
 #include "GifMaker.h"
 #include "GraphicsQt.h"
 #include "HTMLabel.h"
 #include "HtmlTestApp.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 using namespace htmltest;
 
@@ -55,8 +55,10 @@ TRect Area(const QImage& img, TColor col) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (PixelOf(img, x, y) == col) {
-                r.Left = std::min(r.Left, x); r.Top = std::min(r.Top, y);
-                r.Right = std::max(r.Right, x + 1); r.Bottom = std::max(r.Bottom, y + 1);
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
             }
     return r.IsEmpty() ? TRect() : r;
 }
@@ -64,7 +66,8 @@ TRect Area(const QImage& img, TColor col) {
 // Runs the event loop until Done holds or the time is up.
 template <class F>
 bool RunUntil(F Done, int Milliseconds = 2000) {
-    return testsupport::PollUntil(Done, Milliseconds, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+    return testsupport::PollUntil(Done, Milliseconds,
+                                  [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
 // Three frames: the whole 12 x 10 screen red, a green 4 x 5 box at (2, 3), a blue 3 x 3 box at (6, 1).
@@ -104,7 +107,7 @@ TEST_F(FramePicture, ShowsTheCurrentFrameAloneAtItsOffset) {
     c->StretchDraw(TRect(0, 0, 8, 10), &pic);
     EXPECT_EQ(Ink(), TRect(2, 3, 10, 13));
 
-    pic.SetFrame(4);   // no such frame
+    pic.SetFrame(4); // no such frame
     pic.SetFrame(0);
     EXPECT_EQ(pic.Frame(), 2);
     EXPECT_EQ(changes, 1);
@@ -170,7 +173,7 @@ TEST_F(PictureControl, FramesAdvanceOnTheTimerAfterTheirDelays) {
     Load(*control->Picture(), ThreeFrames(20, 0, 30));
     EXPECT_TRUE(control->Animated());
     EXPECT_EQ(control->Picture()->Frame(), 1);
-    std::vector<int> changes;   // the tick at which each frame came
+    std::vector<int> changes; // the tick at which each frame came
     int tick = 0;
     control->OnFrameChange = [&](TObject*) { changes.push_back(tick); };
     control->SetAnimate(true);
@@ -219,7 +222,7 @@ TEST_F(PictureControl, TheHelperWindowsTimerRunsTheAnimation) {
     EXPECT_NE(control->Picture()->Frame(), 0);
     control->SetAnimate(false);
     const int seen = changes;
-    RunUntil([] { return false; }, 200);   // without the helper nothing moves
+    RunUntil([] { return false; }, 200); // without the helper nothing moves
     EXPECT_EQ(changes, seen);
 }
 
@@ -246,7 +249,7 @@ TEST_F(PictureControl, PositionsAndShrinking) {
     EXPECT_EQ(Area(PaintControl(control.get()), clRed), TRect(35, 40, 65, 60));
     control->SetPicturePosition(bpStretched);
     EXPECT_EQ(Area(PaintControl(control.get()), clRed), TRect(0, 0, 100, 100));
-    control->SetPicturePosition(bpStretchedWithAspect);   // 30 x 20 fitted into 100 x 100
+    control->SetPicturePosition(bpStretchedWithAspect); // 30 x 20 fitted into 100 x 100
     EXPECT_EQ(Area(PaintControl(control.get()), clRed), TRect(0, 0, 100, 66));
     control->SetPicturePosition(bpTiled);
     control->SetBounds(0, 0, 70, 50);
@@ -275,13 +278,13 @@ class HTMLImageControl : public Painting {};
 TEST_F(HTMLImageControl, PutsItsPictureWhereAsked) {
     THTMLImage image(nullptr);
     EXPECT_EQ(image.Width(), 100);
-    EXPECT_EQ(Area(PaintControl(&image), clWhite), TRect(0, 0, 100, 100));   // empty: nothing
+    EXPECT_EQ(Area(PaintControl(&image), clWhite), TRect(0, 0, 100, 100)); // empty: nothing
     Load(*image.HTMLPicture(), Png(30, 20, Qt::red));
     EXPECT_EQ(Area(PaintControl(&image), clRed), TRect(0, 0, 30, 20));
     const std::pair<TPicturePosition, TRect> cases[] = {
-        {bpTopRight, TRect(70, 0, 100, 20)},   {bpBottomLeft, TRect(0, 80, 30, 100)},
+        {bpTopRight, TRect(70, 0, 100, 20)},      {bpBottomLeft, TRect(0, 80, 30, 100)},
         {bpBottomRight, TRect(70, 80, 100, 100)}, {bpCenter, TRect(35, 40, 65, 60)},
-        {bpTiled, TRect(0, 0, 100, 100)},      {bpStretched, TRect(0, 0, 100, 100)},
+        {bpTiled, TRect(0, 0, 100, 100)},         {bpStretched, TRect(0, 0, 100, 100)},
     };
     for (const auto& [pos, area] : cases) {
         image.SetPicturePosition(pos);

@@ -6,22 +6,27 @@
 
 namespace testgif {
 
-struct Frame { int left, top, width, height, colour, delay; };
+struct Frame {
+    int left, top, width, height, colour, delay;
+};
 
-inline void Put16(std::string& s, int v) { s += static_cast<char>(v & 0xFF); s += static_cast<char>((v >> 8) & 0xFF); }
+inline void Put16(std::string& s, int v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
 
 inline std::string Make(int w, int h, const std::vector<Frame>& frames) {
     std::string s = "GIF89a";
     Put16(s, w);
     Put16(s, h);
-    s += static_cast<char>(0x81);   // global colour table of 4 entries
+    s += static_cast<char>(0x81); // global colour table of 4 entries
     s += '\0';
     s += '\0';
     const unsigned char pal[12] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     s.append(reinterpret_cast<const char*>(pal), 12);
     for (const Frame& f : frames) {
         s += "\x21\xF9\x04";
-        s += '\0';   // no transparency, no disposal
+        s += '\0'; // no transparency, no disposal
         Put16(s, f.delay);
         s += '\0';
         s += '\0';
@@ -39,9 +44,16 @@ inline std::string Make(int w, int h, const std::vector<Frame>& frames) {
         auto code = [&](unsigned c) {
             acc |= c << bits;
             bits += 3;
-            while (bits >= 8) { bytes += static_cast<char>(acc & 0xFF); acc >>= 8; bits -= 8; }
+            while (bits >= 8) {
+                bytes += static_cast<char>(acc & 0xFF);
+                acc >>= 8;
+                bits -= 8;
+            }
         };
-        for (int i = 0; i < f.width * f.height; ++i) { code(4); code(static_cast<unsigned>(f.colour)); }
+        for (int i = 0; i < f.width * f.height; ++i) {
+            code(4);
+            code(static_cast<unsigned>(f.colour));
+        }
         code(5);
         if (bits > 0) bytes += static_cast<char>(acc & 0xFF);
         for (std::size_t i = 0; i < bytes.size(); i += 255) {

@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "ExtCtrls.h"
 #include "GraphicsQt.h"
 #include "HtmlTestApp.h"
-#include "ExtCtrls.h"
 #include "VclPrivate.h"
 #include "WinRegion.h"
 #include "htmlhint.h"
@@ -187,7 +187,10 @@ TEST_F(Hint, RectangleStyleDrawsARaisedEdge) {
     int firstRed = -1;
     for (int x = 0; x < W && firstRed < 0; ++x)
         for (int y = 0; y < H; ++y)
-            if (Px(img, x, y) == clRed) { firstRed = x; break; }
+            if (Px(img, x, y) == clRed) {
+                firstRed = x;
+                break;
+            }
     EXPECT_GE(firstRed, 4);
     EXPECT_LE(firstRed, 6);
     EXPECT_TRUE(PtInWindowRgn(w, 0, 0));

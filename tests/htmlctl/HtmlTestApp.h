@@ -43,8 +43,10 @@ protected:
         for (int y = area.Top; y < area.Bottom; ++y)
             for (int x = area.Left; x < area.Right; ++x)
                 if (At(x, y) != background) {
-                    r.Left = std::min(r.Left, x); r.Top = std::min(r.Top, y);
-                    r.Right = std::max(r.Right, x + 1); r.Bottom = std::max(r.Bottom, y + 1);
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x + 1);
+                    r.Bottom = std::max(r.Bottom, y + 1);
                 }
         return r.IsEmpty() ? TRect() : r;
     }

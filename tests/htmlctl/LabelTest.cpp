@@ -65,7 +65,10 @@ protected:
         std::pair<int, int> r{img.width(), -1};
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < img.width(); ++x)
-                if (Pixel(x, y) == clBlack) { r.first = std::min(r.first, x); r.second = std::max(r.second, x); }
+                if (Pixel(x, y) == clBlack) {
+                    r.first = std::min(r.first, x);
+                    r.second = std::max(r.second, x);
+                }
         return r;
     }
     // The same columns for Text drawn by the canvas in the given font, centred in the label's width
@@ -79,7 +82,10 @@ protected:
         std::pair<int, int> r{label->Width(), -1};
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < label->Width(); ++x)
-                if (At(x, y) == clBlack) { r.first = std::min(r.first, x); r.second = std::max(r.second, x); }
+                if (At(x, y) == clBlack) {
+                    r.first = std::min(r.first, x);
+                    r.second = std::max(r.second, x);
+                }
         return r;
     }
 
@@ -118,7 +124,7 @@ TEST_F(Label, AlarmTextRendersAndItsAnchorsClick) {
     Click(last.X, last.Y);
     EXPECT_EQ(clicks, (std::vector<AnsiString>{"verschieben", "memo"}));
     EXPECT_TRUE(shell.empty());
-    Click(1, label->Height() - 2);   // no anchor there
+    Click(1, label->Height() - 2); // no anchor there
     EXPECT_EQ(clicks.size(), 2u);
 }
 
@@ -140,7 +146,8 @@ TEST_F(Label, DrawnTextIsAsWideAsTheCanvasMeasures) {
 }
 
 TEST_F(Label, WebAndMailAnchorsOpenInTheShell) {
-    label->HTMLText()->Add("<A href=\"mailto:a@b.de\">Mail</A> <A href=\"http://x.de/\">Web</A> <A href=\"memo\">Memo</A>");
+    label->HTMLText()->Add(
+        "<A href=\"mailto:a@b.de\">Mail</A> <A href=\"http://x.de/\">Web</A> <A href=\"memo\">Memo</A>");
     c->Font()->Assign(label->Font());
     const int y = c->TextHeight("gh") / 2;
     Click(2, y);
@@ -172,14 +179,16 @@ TEST_F(Label, EachLabelOpensItsAnchorsThroughItsOwnShell) {
 TEST_F(Label, OnlyWebAndMailAnchorsLeaveTheProgram) {
     c->Font()->Assign(label->Font());
     const int y = c->TextHeight("gh") / 2;
-    for (const char* href : {"HTTPS://x.de/a", "file:///etc/passwd", "FILE:///tmp/x.desktop", "javascript://%0Aalert(1)",
-                             "smb://server/share", "x http://x.de", "mailto:a@b.de?attach=/home/a/.ssh/id_rsa",
-                             "mailto:a@b.de?subject=Hallo", "mailto:attachment@b.de", "javascript:alert(1)"}) {
+    for (const char* href :
+         {"HTTPS://x.de/a", "file:///etc/passwd", "FILE:///tmp/x.desktop", "javascript://%0Aalert(1)",
+          "smb://server/share", "x http://x.de", "mailto:a@b.de?attach=/home/a/.ssh/id_rsa",
+          "mailto:a@b.de?subject=Hallo", "mailto:attachment@b.de", "javascript:alert(1)"}) {
         label->HTMLText()->Clear();
         label->HTMLText()->Add(std::string("<A href=\"") + href + "\">Link</A>");
         Click(2, y);
     }
-    EXPECT_EQ(shell, (std::vector<AnsiString>{"HTTPS://x.de/a", "mailto:a@b.de?subject=Hallo", "mailto:attachment@b.de"}));
+    EXPECT_EQ(shell,
+              (std::vector<AnsiString>{"HTTPS://x.de/a", "mailto:a@b.de?subject=Hallo", "mailto:attachment@b.de"}));
     // Without "://" or "mailto:" an anchor is the program's own and goes to its handler.
     EXPECT_EQ(clicks, (std::vector<AnsiString>{"javascript:alert(1)"}));
 }
@@ -196,7 +205,7 @@ TEST_F(Label, MouseOverAnchorsChangesCursorAndRaisesEvents) {
     EXPECT_EQ(label->Cursor(), crDefault);
     Move(linkX, y);
     EXPECT_EQ(label->Cursor(), crHandPoint);
-    Move(linkX + 1, y);   // still the same anchor: no second enter
+    Move(linkX + 1, y); // still the same anchor: no second enter
     Move(2, y);
     EXPECT_EQ(label->Cursor(), crDefault);
     EXPECT_EQ(events, (std::vector<AnsiString>{"enter x", "exit "}));
@@ -341,7 +350,11 @@ TEST_F(Label, HighlightAndMarkRewriteTheText) {
 
 // The four dialogs about missing speech components: label bounds and texts as the dialogs have them.
 TEST_F(Label, SpeechDialogTextsRenderCentredAndTheirLinksClick) {
-    struct Dialog { int height; const char* text; const char* anchor; };
+    struct Dialog {
+        int height;
+        const char* text;
+        const char* anchor;
+    };
     const Dialog dialogs[] = {
         {57,
          "<B><P align=\"center\"><FONT face=\"Tahoma\">Leider ist ist die Microsoft® Agent Technologie bei Ihnen "
@@ -369,7 +382,7 @@ TEST_F(Label, SpeechDialogTextsRenderCentredAndTheirLinksClick) {
         SCOPED_TRACE(d.anchor);
         label->SetBounds(0, 0, 353, d.height);
         label->HTMLText()->Clear();
-        label->HTMLText()->Add(d.text);   // the missing picture "speak" takes no room
+        label->HTMLText()->Add(d.text); // the missing picture "speak" takes no room
         clicks.clear();
         Paint();
         // The link is drawn in the link colour and answers a click with its name.
@@ -387,7 +400,10 @@ TEST_F(Label, SpeechDialogTextsRenderCentredAndTheirLinksClick) {
         int left = label->Width(), right = -1;
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < label->Width(); ++x)
-                if (Pixel(x, y) == clBlack) { left = std::min(left, x); right = std::max(right, x); }
+                if (Pixel(x, y) == clBlack) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
         ASSERT_GE(right, 0);
         EXPECT_NEAR(left, label->Width() - 1 - right, 3);
         // Wrapped at spaces: the first line holds the words that fit in bold, no more. Words are

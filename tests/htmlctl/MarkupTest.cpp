@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "GIFFrames.h"
+#include "GifMaker.h"
 #include "HTMLMarkup.h"
 #include "HTMLabel.h"
-#include "GifMaker.h"
 
 namespace {
 
@@ -46,24 +46,44 @@ TEST(MarkupTokens, LineEndsAndTemplateTags) {
 }
 
 TEST(MarkupTokens, TagKindsByTheirLetters) {
-    struct Case { const char* tag; THTMLTagKind kind; bool closing; };
+    struct Case {
+        const char* tag;
+        THTMLTagKind kind;
+        bool closing;
+    };
     const Case cases[] = {
-        {"<a href=\"x\">", THTMLTagKind::A, false}, {"<b>", THTMLTagKind::B, false},
-        {"<br>", THTMLTagKind::BR, false},         {"<BLINK>", THTMLTagKind::Blink, false},
-        {"<body bgcolor=\"clred\">", THTMLTagKind::Body, false}, {"<e>", THTMLTagKind::E, false},
-        {"<font size=\"3\">", THTMLTagKind::Font, false}, {"<hi>", THTMLTagKind::HI, false},
-        {"<hr>", THTMLTagKind::HR, false},         {"<i>", THTMLTagKind::I, false},
-        {"<ind x=\"20\">", THTMLTagKind::Ind, false}, {"<img src=\"a\">", THTMLTagKind::Img, false},
-        {"<li>", THTMLTagKind::LI, false},         {"<p align=\"right\">", THTMLTagKind::P, false},
-        {"<r a=\"90\">", THTMLTagKind::R, false},  {"<s>", THTMLTagKind::S, false},
-        {"<shad>", THTMLTagKind::Shad, false},     {"<sub>", THTMLTagKind::Sub, false},
-        {"<sup>", THTMLTagKind::Sup, false},       {"<u>", THTMLTagKind::U, false},
-        {"<ul>", THTMLTagKind::UL, false},         {"<z>", THTMLTagKind::Z, false},
-        {"</b>", THTMLTagKind::B, true},           {"</blink>", THTMLTagKind::Blink, true},
-        {"</body>", THTMLTagKind::Blink, true},    {"</sub>", THTMLTagKind::Sub, true},
-        {"</sup>", THTMLTagKind::Sub, true},       {"</shad>", THTMLTagKind::Shad, true},
-        {"</s>", THTMLTagKind::S, true},           {"</u>", THTMLTagKind::U, true},
-        {"</ul>", THTMLTagKind::UL, true},         {"</hi>", THTMLTagKind::HI, true},
+        {"<a href=\"x\">", THTMLTagKind::A, false},
+        {"<b>", THTMLTagKind::B, false},
+        {"<br>", THTMLTagKind::BR, false},
+        {"<BLINK>", THTMLTagKind::Blink, false},
+        {"<body bgcolor=\"clred\">", THTMLTagKind::Body, false},
+        {"<e>", THTMLTagKind::E, false},
+        {"<font size=\"3\">", THTMLTagKind::Font, false},
+        {"<hi>", THTMLTagKind::HI, false},
+        {"<hr>", THTMLTagKind::HR, false},
+        {"<i>", THTMLTagKind::I, false},
+        {"<ind x=\"20\">", THTMLTagKind::Ind, false},
+        {"<img src=\"a\">", THTMLTagKind::Img, false},
+        {"<li>", THTMLTagKind::LI, false},
+        {"<p align=\"right\">", THTMLTagKind::P, false},
+        {"<r a=\"90\">", THTMLTagKind::R, false},
+        {"<s>", THTMLTagKind::S, false},
+        {"<shad>", THTMLTagKind::Shad, false},
+        {"<sub>", THTMLTagKind::Sub, false},
+        {"<sup>", THTMLTagKind::Sup, false},
+        {"<u>", THTMLTagKind::U, false},
+        {"<ul>", THTMLTagKind::UL, false},
+        {"<z>", THTMLTagKind::Z, false},
+        {"</b>", THTMLTagKind::B, true},
+        {"</blink>", THTMLTagKind::Blink, true},
+        {"</body>", THTMLTagKind::Blink, true},
+        {"</sub>", THTMLTagKind::Sub, true},
+        {"</sup>", THTMLTagKind::Sub, true},
+        {"</shad>", THTMLTagKind::Shad, true},
+        {"</s>", THTMLTagKind::S, true},
+        {"</u>", THTMLTagKind::U, true},
+        {"</ul>", THTMLTagKind::UL, true},
+        {"</hi>", THTMLTagKind::HI, true},
     };
     for (const Case& c : cases) {
         auto t = HTMLTokenize(c.tag, true);
@@ -95,7 +115,7 @@ TEST(MarkupAttributes, QuotedValuesAfterTheName) {
     auto f = HTMLTokenize("<FONT bgcolor=\"#00ff00\" color=\"clRed\" size=20>", true).at(0);
     EXPECT_EQ(f.Attr(" COLOR"), "clRed");
     EXPECT_EQ(f.Attr("BGCOLOR", true), "#00FF00");
-    EXPECT_EQ(f.Attr("SIZE"), "");   // unquoted
+    EXPECT_EQ(f.Attr("SIZE"), ""); // unquoted
     EXPECT_EQ(f.Attr("FACE"), "");
     auto a = HTMLTokenize("<A href=\"a&amp;b\">", true).at(0);
     EXPECT_EQ(a.Attr("HREF"), "a&b");
@@ -178,7 +198,7 @@ TEST(LabelText, HighlightAcrossTagsAndBack) {
     EXPECT_EQ(r, "<e>Termin</e> <e>termin</e>");
     HiLight("Termin termin", "termin", "e", r, true);
     EXPECT_EQ(r, "Termin <e>termin</e>");
-    HiLight("aaa", "aa", "hi", r, true);   // matches do not overlap
+    HiLight("aaa", "aa", "hi", r, true); // matches do not overlap
     EXPECT_EQ(r, "<hi>aa</hi>a");
 }
 

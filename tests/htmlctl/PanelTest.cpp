@@ -18,7 +18,7 @@ using namespace htmltest;
 
 namespace {
 
-constexpr TColor kBar = 0x00C08040;      // caption bar while expanded
+constexpr TColor kBar = 0x00C08040;       // caption bar while expanded
 constexpr TColor kClosedBar = 0x0040C0C0; // caption bar while collapsed
 constexpr TColor kBody = clWhite;
 
@@ -57,8 +57,10 @@ protected:
         for (int y = area.Top; y < area.Bottom; ++y)
             for (int x = area.Left; x < area.Right; ++x)
                 if (Pixel(x, y) != bg) {
-                    r.Left = std::min(r.Left, x); r.Top = std::min(r.Top, y);
-                    r.Right = std::max(r.Right, x + 1); r.Bottom = std::max(r.Bottom, y + 1);
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x + 1);
+                    r.Bottom = std::max(r.Bottom, y + 1);
                 }
         return r.IsEmpty() ? TRect() : r;
     }
@@ -138,11 +140,14 @@ TEST_F(Panel, CloseClickHidesThePanelBeforeOnCloseRuns) {
     panel->Caption()->SetMinMaxButton(true);
     bool visibleInEvent = true;
     int closes = 0, minimizes = 0;
-    panel->OnClose = [&](TObject*) { ++closes; visibleInEvent = panel->Visible(); };
+    panel->OnClose = [&](TObject*) {
+        ++closes;
+        visibleInEvent = panel->Visible();
+    };
     panel->OnMinimize = [&](TObject*) { ++minimizes; };
-    Click(200 - 20, 6);   // left of the close square: not closing
+    Click(200 - 20, 6); // left of the close square: not closing
     EXPECT_EQ(closes, 0);
-    EXPECT_EQ(minimizes, 1);   // the collapse button sits next to the close button
+    EXPECT_EQ(minimizes, 1); // the collapse button sits next to the close button
     Click(200 - 8, 6);
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(visibleInEvent);
@@ -236,7 +241,7 @@ TEST_F(Panel, AnchorsOfBodyAndCaptionClickOpenAndHover) {
     panel->OnAnchorExit = [&](TObject*, const AnsiString&) { ++exits; };
     panel->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(bodyAnchor.X, bodyAnchor.Y));
     EXPECT_EQ(panel->Cursor(), crHandPoint);
-    panel->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(bodyAnchor.X, bodyAnchor.Y));   // same anchor: no new enter
+    panel->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(bodyAnchor.X, bodyAnchor.Y)); // same anchor: no new enter
     panel->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(5, 100));
     EXPECT_EQ(panel->Cursor(), crDefault);
     EXPECT_EQ(entered, std::vector<AnsiString>{"https://example.org"});
@@ -313,12 +318,12 @@ TEST_F(Panel, FixedEdgesAndSizesHoldWhileMovingAndSizing) {
     int ends = 0;
     panel->OnEndMoveSize = [&](TObject*) { ++ends; };
     const TPoint o = panel->ClientToScreen(TPoint(0, 0));
-    ASSERT_EQ(HitTest(50, 5), HTCAPTION);   // the move begins
+    ASSERT_EQ(HitTest(50, 5), HTCAPTION); // the move begins
     TRect r(o.X + 30, o.Y + 40, o.X + 230, o.Y + 160);
     panel->Perform(WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
     EXPECT_EQ(r.Left, o.X);
     EXPECT_EQ(r.Width(), 200);
-    EXPECT_EQ(r.Top, o.Y + 40);   // the top may move
+    EXPECT_EQ(r.Top, o.Y + 40); // the top may move
     TRect s(o.X, o.Y, o.X + 260, o.Y + 300);
     panel->Perform(WM_SIZING, 8, reinterpret_cast<LPARAM>(&s));
     EXPECT_EQ(s.Height(), 120);
@@ -370,7 +375,7 @@ TEST_F(PanelByMouse, CaptionMovesGripSizesBodyStays) {
     Drag(50, 5, 30, 40);
     EXPECT_EQ(panel->BoundsRect(), TRect(40, 60, 240, 180));
     EXPECT_EQ(Widget()->geometry(), QRect(40, 60, 200, 120));
-    EXPECT_EQ(downs, 0);   // a press on the caption is no press on the client
+    EXPECT_EQ(downs, 0); // a press on the caption is no press on the client
     EXPECT_EQ(ends, 1);
     // The grip in the bottom-right corner sizes.
     Drag(197, 117, 50, -20);
@@ -398,8 +403,8 @@ TEST_F(PanelByMouse, CursorShowsWhatThePointerWouldDo) {
         return Widget()->cursor().shape();
     };
     EXPECT_EQ(hover(50, 5), Qt::SizeAllCursor);      // the caption moves
-    EXPECT_EQ(hover(197, 117), Qt::SizeFDiagCursor);  // the grip sizes
-    EXPECT_EQ(hover(50, 60), Qt::ArrowCursor);        // the body is the body
+    EXPECT_EQ(hover(197, 117), Qt::SizeFDiagCursor); // the grip sizes
+    EXPECT_EQ(hover(50, 60), Qt::ArrowCursor);       // the body is the body
     EXPECT_EQ(panel->Cursor(), crDefault);
 }
 
@@ -409,9 +414,9 @@ TEST_F(PanelByMouse, FixedEdgesAndSizesHold) {
     panel->SetFixedHeight(true);
     panel->EndLoading();
     Drag(50, 5, 30, 40);
-    EXPECT_EQ(panel->BoundsRect(), TRect(40, 20, 240, 140));   // only sideways
+    EXPECT_EQ(panel->BoundsRect(), TRect(40, 20, 240, 140)); // only sideways
     Drag(197, 117, 20, 50);
-    EXPECT_EQ(panel->BoundsRect(), TRect(40, 20, 260, 140));   // only wider
+    EXPECT_EQ(panel->BoundsRect(), TRect(40, 20, 260, 140)); // only wider
     // After a user's sizing, collapsing and expanding comes back to the sized height.
     panel->SetFixedHeight(false);
     Drag(217, 117, 0, 30);
@@ -472,9 +477,9 @@ TEST_F(PanelPosition, ProfileFileKeepsPositionSizeAndState) {
     const AnsiString ini = dir.file("panel.ini");
     {
         auto p = Loaded(clInifile, ini);
-        EXPECT_EQ(p->Height(), 80);   // nothing stored yet: the designed bounds stay
+        EXPECT_EQ(p->Height(), 80); // nothing stored yet: the designed bounds stay
         p->SetBounds(30, 40, 250, 140);
-    }   // saved when it goes
+    } // saved when it goes
     TIniFile f(ini);
     EXPECT_EQ(f.ReadInteger("Notizen", "Top", -1), 40);
     EXPECT_EQ(f.ReadInteger("Notizen", "Left", -1), 30);

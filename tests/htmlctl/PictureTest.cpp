@@ -11,12 +11,12 @@
 #include <mutex>
 #include <thread>
 
-#include "TestTime.h"
 #include "AdvImage.h"
 #include "GifMaker.h"
 #include "HTMLDrawEx.h"
 #include "HtmlTestApp.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 using namespace htmltest;
 
@@ -67,7 +67,7 @@ TEST_F(Pictures, GifFramesAreCountedTimedAndShownAtTheirOffset) {
     EXPECT_EQ(At(10 + 5, 10 + 7), clLime);
     EXPECT_NE(At(10 + 6, 10 + 8), clLime);
 
-    pic.SetFrame(9);   // no such frame: nothing changes
+    pic.SetFrame(9); // no such frame: nothing changes
     EXPECT_EQ(pic.Frame(), 2);
     pic.FrameNext();
     EXPECT_EQ(pic.Frame(), 3);
@@ -107,7 +107,7 @@ TEST_F(Pictures, OtherFormatsAndBadData) {
         EXPECT_EQ(e.Message, "Could not load image. Invalid format");
     }
     EXPECT_TRUE(bad.Empty());
-    c->Draw(0, 0, &bad);   // nothing to draw, nothing raised
+    c->Draw(0, 0, &bad); // nothing to draw, nothing raised
     EXPECT_TRUE(Ink().IsEmpty());
 
     // The bytes go out as they came in.
@@ -220,16 +220,16 @@ TEST_F(PicturesInMarkup, ResourcePicturesAreTheProgramsOwn) {
     auto r = Draw("<IMG src=\"RES://TTFONT\">x");
     EXPECT_EQ(r.XSize, 13 + W("x"));
     EXPECT_EQ(r.YSize, std::max(TH(), 13));
-    EXPECT_EQ(At(0, 0), clGray);     // the grey T's bar
-    EXPECT_EQ(At(5, 3), clBlack);    // the black T's bar
-    EXPECT_EQ(At(1, 2), clTeal);     // its background, drawn as it is
+    EXPECT_EQ(At(0, 0), clGray);  // the grey T's bar
+    EXPECT_EQ(At(5, 3), clBlack); // the black T's bar
+    EXPECT_EQ(At(1, 2), clTeal);  // its background, drawn as it is
     EXPECT_EQ(Draw("<IMG src=\"RES://nichtda\">x").XSize, W("x"));
     // The to-do list's check mark, one of the pictures drawn when the program is built.
     Reset(200, 100);
     r = Draw("<IMG src=\"RES://KDVTODO02\">x");
     EXPECT_EQ(r.XSize, 16 + W("x"));
-    EXPECT_EQ(At(2, 2), clGray);     // the box's frame
-    EXPECT_EQ(At(5, 8), clGreen);    // the tick
+    EXPECT_EQ(At(2, 2), clGray);  // the box's frame
+    EXPECT_EQ(At(5, 8), clGreen); // the tick
     // The status bar's renderer finds them too, by a name in any case.
     Reset(200, 100);
     params.Variant = THTMLVariant::StatusBar;
@@ -258,7 +258,7 @@ TEST_F(PicturesInMarkup, PictureAnchorsAreHit) {
     EXPECT_TRUE(r.OnAnchor);
     EXPECT_EQ(r.AnchorVal, "bild");
     EXPECT_EQ(r.MouseLink, 1);
-    EXPECT_TRUE(Ink().IsEmpty());   // a hit test draws nothing
+    EXPECT_TRUE(Ink().IsEmpty()); // a hit test draws nothing
 }
 
 TEST_F(PicturesInMarkup, FilesAndTheWebThroughTheCache) {
@@ -370,7 +370,7 @@ namespace {
 TEST_F(Pictures, PlainImageStretchesIntoItsRectangle) {
     TAdvImage img;
     EXPECT_TRUE(img.Empty());
-    c->StretchDraw(TRect(0, 0, 10, 10), &img);   // empty: nothing
+    c->StretchDraw(TRect(0, 0, 10, 10), &img); // empty: nothing
     EXPECT_TRUE(Ink().IsEmpty());
     TStringStream s(Encode(4, 2, Qt::red, "PNG"));
     img.LoadFromStream(&s);

@@ -98,7 +98,7 @@ TEST_F(Renderer, FontSizesAndFaces) {
     EXPECT_GT(Measure("<FONT size=\"0\">x</FONT>").YSize, 0);
     const auto r = Measure("<FONT size=\"20\">x</FONT><BR>y");
     EXPECT_EQ(r.YSize, sizeHeight(20) + TH());
-    EXPECT_EQ(c->Font()->Size(), 10);   // the canvas keeps its font
+    EXPECT_EQ(c->Font()->Size(), 10); // the canvas keeps its font
 }
 
 TEST_F(Renderer, ColoursByNameAndHexAreTheSame) {
@@ -128,8 +128,8 @@ TEST_F(Renderer, BackgroundsShowBehindText) {
     EXPECT_EQ(At(0, 1), Graphics::ColorToRGB(clHighlight));
     Reset(200, 100);
     Draw("<P bgcolor=\"clYellow\">ab</P>cd");
-    EXPECT_EQ(At(150, 1), clYellow);                 // the whole first line
-    EXPECT_EQ(At(150, TH() + 1), clWhite);           // not the next one
+    EXPECT_EQ(At(150, 1), clYellow);       // the whole first line
+    EXPECT_EQ(At(150, TH() + 1), clWhite); // not the next one
     Reset(200, 100);
     Draw("<BODY bgcolor=\"clAqua\">x");
     EXPECT_EQ(At(199, 99), clAqua);
@@ -310,14 +310,15 @@ TEST_F(Renderer, HugeNumbersInMarkupAreBounded) {
         Draw(text, TRect(50, 50, 200, 100));
         return std::make_pair(Ink(), Count(TRect(0, 0, 200, 100), clBlack));
     };
-    EXPECT_EQ(inkOf("<R a=\"2147483647\">Hj</R>"), inkOf("<R a=\"" + std::to_string(MaxMarkupNumber % 360) + "\">Hj</R>"));
+    EXPECT_EQ(inkOf("<R a=\"2147483647\">Hj</R>"),
+              inkOf("<R a=\"" + std::to_string(MaxMarkupNumber % 360) + "\">Hj</R>"));
     EXPECT_EQ(inkOf("<R a=\"450\">Hj</R>"), inkOf("<R a=\"90\">Hj</R>"));
     EXPECT_NE(inkOf("<R a=\"90\">Hj</R>"), inkOf("Hj"));
 }
 
 TEST_F(Renderer, TextBelowTheRectangleIsNotDrawn) {
     Draw("a<BR>b<BR>c<BR>d", TRect(0, 0, 200, TH() + 2));
-    EXPECT_FALSE(Ink(TRect(0, TH(), 200, 2 * TH())).IsEmpty());   // the line that starts inside
+    EXPECT_FALSE(Ink(TRect(0, TH(), 200, 2 * TH())).IsEmpty()); // the line that starts inside
     EXPECT_TRUE(Ink(TRect(0, 2 * TH(), 200, 100)).IsEmpty());
 }
 

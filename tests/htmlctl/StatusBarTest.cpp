@@ -171,13 +171,13 @@ TEST_F(StatusBar, BlinkingHtmlAndLiteralText) {
     THTMLStatusPanel* t = Add(100, psText, "<b>x</b>");
     (void)h;
     const TRect hr = bar->PanelRect(0);
-    Paint();   // counter 0: hidden
+    Paint(); // counter 0: hidden
     EXPECT_EQ(CountIn(hr, clRed), 0);
-    Tick(6);   // counter 6: shown
+    Tick(6); // counter 6: shown
     EXPECT_EQ(bar->BlinkCount(), 6);
     Paint();
     EXPECT_GT(CountIn(hr, clRed), 0);
-    Tick(5);   // wraps to 0 after 10
+    Tick(5); // wraps to 0 after 10
     EXPECT_EQ(bar->BlinkCount(), 0);
     Paint();
     EXPECT_EQ(CountIn(hr, clRed), 0);

@@ -25,8 +25,8 @@ std::string RangeStatement(const std::string& user, double lower, double upper) 
 
 std::string MonthStatement(const std::string& user, int m, int y) {
     return "select * from termine where (Benutzer = 'alle' OR Benutzer = '" + user + "') AND  MONTH(StartTime) > " +
-           std::to_string(m - 1) + " AND MONTH(StartTime) < " + std::to_string(m + 1) + " AND YEAR(StartTime) = " +
-           std::to_string(y) + " order by StartTime";
+           std::to_string(m - 1) + " AND MONTH(StartTime) < " + std::to_string(m + 1) +
+           " AND YEAR(StartTime) = " + std::to_string(y) + " order by StartTime";
 }
 
 std::string Quoted(const std::string& s) { return SysUtils::StringReplace(s, "'", "''", SysUtils::rfReplaceAll); }
@@ -109,7 +109,8 @@ TEST_F(Calendar, JanuaryAndDecemberCompareWithZeroAndThirteen) {
     EXPECT_NE(jan.find("MONTH(StartTime) > 0 AND MONTH(StartTime) < 2 AND YEAR(StartTime) = 2007"), std::string::npos);
     EXPECT_EQ(Subjects(jan), (List{"Neujahr", "Ende Januar"}));
     std::string dec = MonthStatement("anna", 12, 2007);
-    EXPECT_NE(dec.find("MONTH(StartTime) > 11 AND MONTH(StartTime) < 13 AND YEAR(StartTime) = 2007"), std::string::npos);
+    EXPECT_NE(dec.find("MONTH(StartTime) > 11 AND MONTH(StartTime) < 13 AND YEAR(StartTime) = 2007"),
+              std::string::npos);
     EXPECT_EQ(Subjects(dec), (List{"erster Dezember", "Silvester"}));
 }
 
@@ -137,8 +138,8 @@ TEST_F(Calendar, DatesOtherProgramsWroteAsTextReadAsDates) {
     ds.SetCommandText("select StartTime from termine order by Benutzer");
     ds.Open();
     ASSERT_EQ(ds.RecordCount(), 6);
-    for (double expected : {At(2007, 3, 9, 18, 30), At(2007, 3, 10), At(2007, 3, 11, 7, 5) + 9 / 86400.0,
-                            At(2007, 3, 9, 6, 0)}) {
+    for (double expected :
+         {At(2007, 3, 9, 18, 30), At(2007, 3, 10), At(2007, 3, 11, 7, 5) + 9 / 86400.0, At(2007, 3, 9, 6, 0)}) {
         EXPECT_NEAR(ds.FieldByName("StartTime")->AsDateTime().Val, expected, 1e-9);
         ds.Next();
     }
@@ -150,7 +151,8 @@ TEST_F(Calendar, DatesOtherProgramsWroteAsTextReadAsDates) {
 
 TEST_F(Calendar, FieldsReadAsTheirColumnsAreDeclared) {
     Sql("insert into termine (StartTime, EndTime, Subject, Notes, Terminart, Alarm, Adressnummer, Benutzer) values (" +
-        Num(At(2007, 3, 7, 8, 30)) + ", " + Num(At(2007, 3, 7, 9, 30)) + ", 'Zahnarzt', '  Bohrer  ', 4, 1, 12, 'alle')");
+        Num(At(2007, 3, 7, 8, 30)) + ", " + Num(At(2007, 3, 7, 9, 30)) +
+        ", 'Zahnarzt', '  Bohrer  ', 4, 1, 12, 'alle')");
     Sql("insert into termine (StartTime, Terminart, Benutzer) values (" + Num(At(2007, 3, 8)) + ", 5, 'alle')");
     TADOConnection c(nullptr);
     c.SetConnectionString(connectionString());
@@ -236,8 +238,10 @@ TEST_F(Calendar, RefreshFlagAddressAndReminderStatements) {
     Add(At(2026, 12, 7, 10, 15), "heute", "anna");
     Add(At(2026, 12, 5, 10, 15), "vorgestern", "anna");
     double now = At(2026, 12, 7, 10, 15);
-    ds.SetCommandText("select Subject,StartTime,Benutzer,Notes from termine where (Benutzer = 'alle' OR Benutzer = 'anna' ) "
-                      "AND  StartTime > " + Literal(now - 1) + " AND StartTime < " + Literal(now + 1) + " order by StartTime");
+    ds.SetCommandText(
+        "select Subject,StartTime,Benutzer,Notes from termine where (Benutzer = 'alle' OR Benutzer = 'anna' ) "
+        "AND  StartTime > " +
+        Literal(now - 1) + " AND StartTime < " + Literal(now + 1) + " order by StartTime");
     ds.Open();
     ASSERT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(ds.FieldCount(), 4);

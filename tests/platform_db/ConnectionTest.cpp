@@ -5,9 +5,9 @@
 
 #include <sys/resource.h>
 
+#include "DbFixture.h"
 #include "PeakMemory.h"
 #include "TestTime.h"
-#include "DbFixture.h"
 
 using dbtest::Db;
 
@@ -39,7 +39,8 @@ TEST_F(Db, QuotedValuesMayHoldSemicolons) {
 TEST_F(Db, BackslashesAndOtherCaseFindTheFile) {
     TADOConnection c(nullptr);
     std::string folder = dir.str();
-    for (char& ch : folder) if (ch == '/') ch = '\\';
+    for (char& ch : folder)
+        if (ch == '/') ch = '\\';
     c.SetConnectionString("Data Source=" + folder + "ZORBELIN.MDE");
     EXPECT_NO_THROW(c.Open());
 }
@@ -86,7 +87,9 @@ TEST_F(Db, AnEmptyFileOrOneThatIsNoDatabaseIsRefusedAndLeftAsItIs) {
         }
         EXPECT_EQ(dir.read(folder + "/zorbelin.mde"), bytes) << folder;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / folder),
-                                std::filesystem::directory_iterator()), 1) << folder << ": files were added";
+                                std::filesystem::directory_iterator()),
+                  1)
+            << folder << ": files were added";
     }
 }
 
@@ -207,9 +210,9 @@ TEST_F(Db, WithoutKeepConnectionTheLastDataSetClosesTheConnection) {
     EXPECT_TRUE(c.Connected());
     b.Close();
     EXPECT_FALSE(c.Connected());
-    b.Open();   // opens the connection again on demand
+    b.Open(); // opens the connection again on demand
     EXPECT_TRUE(c.Connected());
-    c.Close();  // closes its data sets
+    c.Close(); // closes its data sets
     EXPECT_FALSE(b.Active());
 }
 
@@ -261,7 +264,8 @@ TEST_F(Db, ReaderReadsWhileAnotherConnectionWrites) {
     writer.Execute("insert into termine (StartTime, Subject, Benutzer) values (39149, 'zwei', 'alle')");
     auto started = std::chrono::steady_clock::now();
     ds.Open();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(testsupport::ScaledBelow(2000, 4500)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(testsupport::ScaledBelow(2000, 4500)));
     EXPECT_EQ(ds.RecordCount(), 1);
     writer.Execute("commit");
     ds.Requery();
@@ -359,7 +363,8 @@ TEST_F(Db, AValueOrAnAnswerLargerThanAConnectionReadsFailsWithoutTakingItsMemory
     constexpr long long kHuge = 104857600;
     Sql("ALTER TABLE termine ADD COLUMN NotesSeed INTEGER;"
         "ALTER TABLE termine ADD COLUMN Riesig TEXT GENERATED ALWAYS AS (printf('%.*c', NotesSeed, 'x'));"
-        "INSERT INTO termine (Subject, NotesSeed) VALUES ('klein', 1000), ('riesig', " + std::to_string(kHuge) + ");");
+        "INSERT INTO termine (Subject, NotesSeed) VALUES ('klein', 1000), ('riesig', " +
+        std::to_string(kHuge) + ");");
     TADOConnection c(nullptr);
     c.SetConnectionString(connectionString());
     TADODataSet ds(nullptr);

@@ -9,7 +9,8 @@ class Tasks : public dbtest::Db {
 protected:
     void SetUp() override {
         Db::SetUp();
-        Sql("insert into Aufgaben (Betreff, Memo, Fertig, Eingefuegt, ProzentFertig, FertigDatum, Prioritaet, Status, \"Key\") values "
+        Sql("insert into Aufgaben (Betreff, Memo, Fertig, Eingefuegt, ProzentFertig, FertigDatum, Prioritaet, Status, "
+            "\"Key\") values "
             "('Steuer', 'Belege sammeln', 0, 46000, 10, 46014.5, 3, 2, '{A}'),"
             "('Fenster', NULL, 1, 46001, 100, 46002, 1, 1, '{B}'),"
             "('Garten', 'Hecke', 0, 46002, 0, 46030, 2, 0, '{C}')");
@@ -78,10 +79,12 @@ TEST_F(Tasks, InsertEditDeleteRoundTrip) {
     EXPECT_EQ(ds.RecNo(), 4);
     // Columns left out take the table's defaults, and the data set shows them.
     EXPECT_EQ(ds.FieldByName("Status")->AsString(), "0");
-    EXPECT_EQ(Scalar("select Betreff || '|' || Memo || '|' || Prioritaet || '|' || Fertig from Aufgaben where \"Key\" = '{NEU}'"),
+    EXPECT_EQ(Scalar("select Betreff || '|' || Memo || '|' || Prioritaet || '|' || Fertig from Aufgaben where \"Key\" "
+                     "= '{NEU}'"),
               "Betreff|Aufgabenstellung\r\n|2|0");
     // Dates are numbers in the file, never text.
-    EXPECT_EQ(Scalar("select typeof(FertigDatum) || ' ' || FertigDatum from Aufgaben where \"Key\" = '{NEU}'"), "real 46010.25");
+    EXPECT_EQ(Scalar("select typeof(FertigDatum) || ' ' || FertigDatum from Aufgaben where \"Key\" = '{NEU}'"),
+              "real 46010.25");
 
     ASSERT_TRUE(ds.Locate("Key", Variant("{B}")));
     ds.Edit();
@@ -95,12 +98,12 @@ TEST_F(Tasks, InsertEditDeleteRoundTrip) {
     ASSERT_TRUE(ds.Locate("Key", Variant("{A}")));
     ds.Delete();
     EXPECT_EQ(ds.RecordCount(), 3);
-    EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{B}");   // the next record becomes current
+    EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{B}"); // the next record becomes current
     EXPECT_EQ(Scalar("select count(*) from Aufgaben"), "3");
     EXPECT_EQ(Scalar("select count(*) from Aufgaben where \"Key\" = '{A}'"), "0");
     ds.Last();
     ds.Delete();
-    EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{C}");   // deleting the last goes to the one before
+    EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{C}"); // deleting the last goes to the one before
 
     // What was written is what a fresh data set reads.
     TADODataSet again(nullptr);
@@ -120,7 +123,8 @@ TEST_F(Tasks, OnlyChangedFieldsAreWritten) {
     // Another program changes another column of the same record meanwhile.
     Sql("update Aufgaben set ProzentFertig = 55 where \"Key\" = '{C}'");
     ds.Post();
-    EXPECT_EQ(Scalar("select Betreff || ',' || ProzentFertig from Aufgaben where \"Key\" = '{C}'"), "Garten umgraben,55");
+    EXPECT_EQ(Scalar("select Betreff || ',' || ProzentFertig from Aufgaben where \"Key\" = '{C}'"),
+              "Garten umgraben,55");
     // The posted record is read back, so the data set shows the other program's change too.
     EXPECT_EQ(ds.FieldByName("ProzentFertig")->AsInteger(), 55);
     // Edit and Post without a change write nothing.
@@ -173,7 +177,7 @@ TEST_F(Tasks, CancelRestoresTheRecord) {
 TEST_F(Tasks, AFailedPostKeepsTheEdit) {
     ds.Open();
     ds.Append();
-    ds.FieldByName("Key")->SetAsString("{A}");   // the key exists already
+    ds.FieldByName("Key")->SetAsString("{A}"); // the key exists already
     try {
         ds.Post();
         FAIL();
@@ -229,7 +233,7 @@ TEST_F(Tasks, LocateAndBookmarks) {
     EXPECT_TRUE(ds.Locate("betreff", Variant("Garten")));
     EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{C}");
     EXPECT_FALSE(ds.Locate("Betreff", Variant("garten")));
-    EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{C}");   // not found: the cursor stays
+    EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{C}"); // not found: the cursor stays
     EXPECT_TRUE(ds.Locate("Betreff", Variant("garten"), loCaseInsensitive));
     EXPECT_TRUE(ds.Locate("Betreff", Variant("Fen"), loPartialKey));
     EXPECT_EQ(ds.FieldByName("Key")->AsString(), "{B}");
@@ -241,7 +245,7 @@ TEST_F(Tasks, LocateAndBookmarks) {
 
     TBookmark mark = ds.GetBookmark();
     ds.First();
-    ds.Insert();   // records before it move; the bookmark still names its record
+    ds.Insert(); // records before it move; the bookmark still names its record
     ds.FieldByName("Key")->SetAsString("{0}");
     ds.Post();
     ds.GotoBookmark(mark);
@@ -261,9 +265,18 @@ public:
 protected:
     void ActiveChanged() override { ++active; }
     void EditingChanged() override { ++editing; }
-    void DataSetChanged() override { ++changed; TDataLink::DataSetChanged(); }
-    void DataSetScrolled(int Distance) override { ++scrolled; lastDistance = Distance; }
-    void RecordChanged(TField* Field) override { ++recordChanged; lastField = Field; }
+    void DataSetChanged() override {
+        ++changed;
+        TDataLink::DataSetChanged();
+    }
+    void DataSetScrolled(int Distance) override {
+        ++scrolled;
+        lastDistance = Distance;
+    }
+    void RecordChanged(TField* Field) override {
+        ++recordChanged;
+        lastField = Field;
+    }
 };
 
 TEST_F(Tasks, DataSourceTellsItsLinks) {
@@ -303,7 +316,8 @@ TEST_F(Tasks, DataSourceTellsItsLinks) {
     changedBefore = link.changed;
     ds.DisableControls();
     ds.DisableControls();
-    for (ds.First(); !ds.Eof(); ds.Next()) {}
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+    }
     ds.EnableControls();
     EXPECT_EQ(link.changed, changedBefore);
     ds.EnableControls();

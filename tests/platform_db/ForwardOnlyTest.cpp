@@ -104,7 +104,7 @@ TEST_F(ForwardOnly, NeverGoesBackAndChangesNothing) {
     cursor.Open();
     EXPECT_TRUE(cursor.Bof());
     EXPECT_FALSE(cursor.Eof());
-    cursor.First();   // still on the first record
+    cursor.First(); // still on the first record
     EXPECT_FALSE(cursor.CanModify());
     EXPECT_THROW(cursor.Edit(), EDatabaseError);
     EXPECT_THROW(cursor.Append(), EDatabaseError);

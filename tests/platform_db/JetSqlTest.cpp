@@ -84,7 +84,8 @@ TEST(JetSql, TrueAndFalseBecomeOneAndZero) {
     EXPECT_EQ(Translate("update BenutzerEinstellungen set NeedUpdate = false where Benutzer = 'anna'"),
               "update BenutzerEinstellungen set NeedUpdate = 0 where Benutzer = 'anna'");
     EXPECT_EQ(Translate("NeedUpdate = TRUE"), "NeedUpdate = 1");
-    EXPECT_EQ(Translate("trueish = falsey AND t.true = 1 AND x_true = 2"), "trueish = falsey AND t.true = 1 AND x_true = 2");
+    EXPECT_EQ(Translate("trueish = falsey AND t.true = 1 AND x_true = 2"),
+              "trueish = falsey AND t.true = 1 AND x_true = 2");
     EXPECT_EQ(Translate("a=1e5 AND b=2true"), "a=1e5 AND b=2true");
 }
 

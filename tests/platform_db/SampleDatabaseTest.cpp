@@ -62,7 +62,8 @@ TEST(SampleDatabase, IsMadeWithAppointmentsAroundTodayAndNeverOverwritten) {
         EXPECT_NE(std::floor(start), today.Val) << "a birthday today would send a mail at the first start";
         TADODataSet address(nullptr);
         address.SetConnection(&c);
-        address.SetCommandText("select * from adressen where AdressenNr = " + ds.FieldByName("Adressnummer")->AsString());
+        address.SetCommandText("select * from adressen where AdressenNr = " +
+                               ds.FieldByName("Adressnummer")->AsString());
         address.Open();
         EXPECT_NE(address.FieldByName("EmailAdresse1")->AsString(), "");
     }

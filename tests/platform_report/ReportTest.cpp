@@ -19,6 +19,7 @@ namespace {
 class TMemoryDataSet : public TDataSet {
 public:
     explicit TMemoryDataSet(std::vector<std::pair<AnsiString, int>> rows) : TDataSet(nullptr), rows_(std::move(rows)) {}
+
 protected:
     void InternalOpen(std::vector<TFieldDef>& defs) override {
         defs = {{"Name", ftString}, {"Zahl", ftInteger}};
@@ -28,6 +29,7 @@ protected:
     void InternalPost(bool, const std::vector<Variant>&, std::vector<Variant>&, const std::vector<bool>&,
                       std::int64_t&) override {}
     void InternalDelete(const std::vector<Variant>&, std::int64_t) override {}
+
 private:
     std::vector<std::pair<AnsiString, int>> rows_;
 };
@@ -222,7 +224,8 @@ TEST_F(Report, EachItemShowsOneLineThatFitsItsWidth) {
     data = std::make_unique<TMemoryDataSet>(std::vector<std::pair<AnsiString, int>>{
         {"Erste Zeile\r\nzweite Zeile", 1},
         {"Ein sehr langer Betreff, der in die Spalte daneben reichen würde, wenn ihn nichts abschnitte, "
-         "so lang ist er wirklich geworden", 2},
+         "so lang ist er wirklich geworden",
+         2},
         {std::string(200, 'W'), 3}});
     data->Open();
     report->SetDataSet(data.get());
@@ -318,7 +321,7 @@ TEST_F(Report, WithoutAPrinterPrintingAsksForAPdfFile) {
     std::vector<std::string> captions;
     Dialogs::SetDialogAnswerer([&](TModalDialog& d) {
         captions.push_back(d.Caption());
-        if (d.Caption() == "Drucken") d.Press("Drucken");   // the printer, not a file
+        if (d.Caption() == "Drucken") d.Press("Drucken"); // the printer, not a file
         else {
             d.SetFileName(dir.file("aufgaben"));
             d.Press("Speichern");

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "Classes.h"
-#include "TestTime.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 using testsupport::TempDir;
 
@@ -30,7 +30,7 @@ TEST(StringList, SortedListsFindIgnoringCase) {
     EXPECT_TRUE(designs.Find("WINTER", index));
     EXPECT_EQ(index, 4);
     EXPECT_FALSE(designs.Find("Sommer", index));
-    EXPECT_EQ(index, 3);   // where it would go
+    EXPECT_EQ(index, 3); // where it would go
     EXPECT_EQ(designs.IndexOf("BLAU"), 2);
     EXPECT_EQ(designs.IndexOf("äPFEL"), 1);
     EXPECT_EQ(designs.IndexOf("grün"), -1);
@@ -58,7 +58,7 @@ TEST(StringList, SortedListsFindIgnoringCase) {
 TEST(StringList, NamesAndValues) {
     TStringList params;
     params.SetText("DATEOFFSET=3\r\nLINK=a=b\r\nflag\r\nEMPTY=\r\ndateoffset=9");
-    EXPECT_EQ(params.Values("dateoffset"), "3");   // the first entry of that name
+    EXPECT_EQ(params.Values("dateoffset"), "3"); // the first entry of that name
     EXPECT_EQ(params.Values("link"), "a=b");
     EXPECT_EQ(params.Values("flag"), "");
     EXPECT_EQ(params.Values("EMPTY"), "");
@@ -71,7 +71,7 @@ TEST(StringList, NamesAndValues) {
     EXPECT_EQ(params[1], "link=neu");
     params.SetValue("NEW", "1");
     EXPECT_EQ(params[5], "NEW=1");
-    params.SetValue("DateOffset", "");   // an empty value removes the entry
+    params.SetValue("DateOffset", ""); // an empty value removes the entry
     EXPECT_EQ(params.Values("DATEOFFSET"), "9");
     EXPECT_EQ(params.Count(), 5);
 }
@@ -92,14 +92,15 @@ TEST(StringList, TextJoinsWithCrLfAndSplitsAtAnyLineBreak) {
     int changes = 0;
     list.OnChange = [&](TObject*) { ++changes; };
     list.SetText("x\ny\nz");
-    EXPECT_EQ(changes, 1);   // one change for the whole text
+    EXPECT_EQ(changes, 1); // one change for the whole text
     list.Add("w");
     EXPECT_EQ(changes, 2);
 }
 
 TEST(StringList, FilesInWindows1252AndUtf8ReadToTheSameText) {
     TempDir dir;
-    dir.write("ansi.txt", "Gr\xFC\xDF" "e aus M\xFCnchen\r\n\r\nPreis: 5 \x80\r\n");
+    dir.write("ansi.txt", "Gr\xFC\xDF"
+                          "e aus M\xFCnchen\r\n\r\nPreis: 5 \x80\r\n");
     dir.write("utf8.txt", "Grüße aus München\n\nPreis: 5 €");
     dir.write("bom.txt", "\xEF\xBB\xBFGrüße aus München\r\n\r\nPreis: 5 €\r\n");
     TStringList ansi, utf8, bom;
@@ -184,15 +185,15 @@ TEST(Streams, MemoryStreamReadsWritesAndSeeks) {
     EXPECT_EQ(m.DataString(), "Jallo Welt");
     m.Seek(2, soCurrent);
     EXPECT_EQ(m.Position(), 3);
-    EXPECT_EQ(m.Read(buf, 100), 7);   // a plain read stops at the end
+    EXPECT_EQ(m.Read(buf, 100), 7); // a plain read stops at the end
     EXPECT_EQ(m.Read(buf, 1), 0);
     m.SetPosition(8);
-    EXPECT_THROW(m.ReadBuffer(buf, 3), EReadError);   // only two bytes are left
+    EXPECT_THROW(m.ReadBuffer(buf, 3), EReadError); // only two bytes are left
     m.SetSize(5);
     EXPECT_EQ(m.Position(), 5);
     EXPECT_EQ(m.DataString(), "Jallo");
     m.SetPosition(8);
-    m.WriteBuffer("!", 1);   // writing past the end fills the gap with zeros
+    m.WriteBuffer("!", 1); // writing past the end fills the gap with zeros
     EXPECT_EQ(m.DataString(), std::string("Jallo\0\0\0!", 9));
 
     TStringStream s("abc");
@@ -228,7 +229,7 @@ TEST(Streams, FileStreamsOnRealFiles) {
         EXPECT_EQ(std::string(buf, 3), "567");
         f.SetPosition(6);
         EXPECT_THROW(f.ReadBuffer(buf, 4), EReadError);
-        EXPECT_THROW(f.WriteBuffer("z", 1), EWriteError);   // opened for reading
+        EXPECT_THROW(f.WriteBuffer("z", 1), EWriteError); // opened for reading
     }
     EXPECT_THROW(TFileStream(dir.file("fehlt.bin"), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(dir.file("kein/ordner.bin"), fmCreate), EFCreateError);
@@ -268,11 +269,11 @@ public:
         if (g_log) g_log->push_back("loaded " + Name() + (HasState(csLoading) ? " (still loading)" : ""));
     }
     TComponent* watched = nullptr;
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override {
         TComponent::Notification(AComponent, Operation);
-        if (g_log)
-            g_log->push_back(Name() + (Operation == opInsert ? " insert " : " remove ") + AComponent->Name());
+        if (g_log) g_log->push_back(Name() + (Operation == opInsert ? " insert " : " remove ") + AComponent->Name());
         if (Operation == opRemove && AComponent == watched) watched = nullptr;
     }
 };
@@ -296,15 +297,16 @@ TEST(Component, OwnersFreeTheirComponentsLastFirst) {
     EXPECT_EQ(button->ComponentIndex(), 1);
     EXPECT_EQ(label->Owner(), panel);
     EXPECT_EQ(form->FindComponent("BUTTON"), button);
-    EXPECT_EQ(form->FindComponent("Label"), nullptr);   // owned by the panel
+    EXPECT_EQ(form->FindComponent("Label"), nullptr); // owned by the panel
     EXPECT_THROW(button->SetName("panel"), EComponentError);
     EXPECT_EQ(button->Name(), "Button");
-    label->SetName("Button");   // another owner: no clash
+    label->SetName("Button"); // another owner: no clash
     scope.log.clear();
     delete form;
     // The owner ends each component before it frees it; the form, freed by hand, is not ended.
-    EXPECT_EQ(scope.log, (std::vector<std::string>{"free Form", "before Button", "free Button (destroying)", "before Panel",
-                                                   "free Panel (destroying)", "before Button", "free Button (destroying)"}));
+    EXPECT_EQ(scope.log,
+              (std::vector<std::string>{"free Form", "before Button", "free Button (destroying)", "before Panel",
+                                        "free Panel (destroying)", "before Button", "free Button (destroying)"}));
 }
 
 TEST(Component, NotificationsReachTheOwnerAndItsComponents) {
@@ -315,7 +317,8 @@ TEST(Component, NotificationsReachTheOwnerAndItsComponents) {
     auto* button = new TLogged(nullptr, "Button");
     form.InsertComponent(button);
     // The owner's components hear of it first (last first, the new one included), then the owner.
-    EXPECT_EQ(scope.log, (std::vector<std::string>{"Button insert Button", "Panel insert Button", "Form insert Button"}));
+    EXPECT_EQ(scope.log,
+              (std::vector<std::string>{"Button insert Button", "Panel insert Button", "Form insert Button"}));
     scope.log.clear();
     delete button;
     EXPECT_EQ(scope.log, (std::vector<std::string>{"free Button", "Panel remove Button", "Form remove Button"}));
@@ -390,12 +393,15 @@ public:
             log_.push_back("create with " + std::to_string(ComponentCount()) + " components");
             if (failInCreate) throw SysUtils::Exception("no database");
         };
-        OnDestroy = [this](TObject*) { log_.push_back("destroy with " + std::to_string(ComponentCount()) + " components"); };
+        OnDestroy = [this](TObject*) {
+            log_.push_back("destroy with " + std::to_string(ComponentCount()) + " components");
+        };
         new TComponent(this);
         new TComponent(this);
         DoCreate();
     }
     ~TTestModule() override { DoDestroy(); }
+
 private:
     std::vector<std::string>& log_;
 };
@@ -411,7 +417,7 @@ TEST(Component, DataModulesCreateAndDestroyWithTheirComponents) {
     EXPECT_EQ(log, (std::vector<std::string>{"create with 2 components", "destroy with 2 components"}));
     log.clear();
     EXPECT_THROW(TTestModule(nullptr, log, true), SysUtils::Exception);
-    EXPECT_EQ(log, (std::vector<std::string>{"create with 2 components"}));   // never fully built: no OnDestroy
+    EXPECT_EQ(log, (std::vector<std::string>{"create with 2 components"})); // never fully built: no OnDestroy
 }
 
 // ---- collections -------------------------------------------------------------------------------------------
@@ -421,9 +427,15 @@ class TNamedItem : public TCollectionItem {
 public:
     using TCollectionItem::TCollectionItem;
     std::string name;
-    void SetName(const std::string& v) { name = v; Changed(false); }
+    void SetName(const std::string& v) {
+        name = v;
+        Changed(false);
+    }
     void Assign(TPersistent* Source) override {
-        if (auto* o = dynamic_cast<TNamedItem*>(Source)) { name = o->name; return; }
+        if (auto* o = dynamic_cast<TNamedItem*>(Source)) {
+            name = o->name;
+            return;
+        }
         TCollectionItem::Assign(Source);
     }
     AnsiString DisplayName() const override { return name; }
@@ -439,6 +451,7 @@ public:
         for (int i = 0; i < Count(); ++i) r.push_back(At(i)->name);
         return r;
     }
+
 protected:
     void Update(TCollectionItem* Item) override {
         log.push_back(Item ? "update " + Item->DisplayName() : "update all");
@@ -452,6 +465,7 @@ protected:
 class TFailingCollection : public TLoggedCollection {
 public:
     bool failUpdate = false;
+
 protected:
     void Update(TCollectionItem* Item) override {
         TLoggedCollection::Update(Item);

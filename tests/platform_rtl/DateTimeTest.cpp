@@ -8,15 +8,15 @@ namespace {
 TDateTime At(Word y, Word m, Word d, Word h = 0, Word n = 0, Word s = 0) {
     return EncodeDate(y, m, d).Val + EncodeTime(h, n, s, 0).Val;
 }
-}
+} // namespace
 
 TEST(DateTime, SerialNumbersMatchTheClassLibrary) {
     EXPECT_EQ(EncodeDate(1899, 12, 30).Val, 0.0);
     EXPECT_EQ(EncodeDate(2007, 3, 5).Val, 39146.0);
     EXPECT_EQ(EncodeDate(2000, 1, 1).Val, 36526.0);
-    EXPECT_EQ(DayOfWeek(EncodeDate(2007, 3, 5)), 2);   // Monday
-    EXPECT_EQ(TDateTime(0).DayOfWeek(), 7);            // 1899-12-30 was a Saturday
-    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 6)), 1);  // Sunday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2007, 3, 5)), 2);  // Monday
+    EXPECT_EQ(TDateTime(0).DayOfWeek(), 7);           // 1899-12-30 was a Saturday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 6)), 1); // Sunday
 }
 
 TEST(DateTime, DecodeRoundTripsAcrossLeapYearsAndMonthEnds) {
@@ -80,7 +80,7 @@ TEST(FormatDateTime, PatternsOfTheCalendar) {
     EXPECT_EQ(FormatDateTime("mmmm yyyy", t), "März 2007");
     EXPECT_EQ(FormatDateTime("dddd, 'der' d mmmm yyyy", t), "Montag, der 5 März 2007");
     EXPECT_EQ(FormatDateTime("dddd, d.m.yyyy", t), "Montag, 5.3.2007");
-    EXPECT_EQ(FormatDateTime("m/d/yy", t), "3.5.07");   // an unquoted slash is the date separator
+    EXPECT_EQ(FormatDateTime("m/d/yy", t), "3.5.07"); // an unquoted slash is the date separator
     EXPECT_EQ(FormatDateTime("hh:nn:ss", At(2007, 3, 5, 23, 59, 58)), "23:59:58");
     EXPECT_EQ(FormatDateTime("ddd mmm", t), "Mo Mrz");
     EXPECT_EQ(FormatDateTime("h:mm am/pm", At(2007, 3, 5, 13, 7)), "1:07 pm");

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "HeldLock.h"
+#include "IniFiles.h"
 #include "NotStoredReports.h"
 #include "StrangeFiles.h"
-#include "TestTime.h"
-#include "IniFiles.h"
 #include "SysUtils.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 using testsupport::TempDir;
 
@@ -29,24 +29,23 @@ std::vector<std::string> Lines(TStrings& s) {
 
 TEST(IniFile, ReadsWithTheProfileRules) {
     TempDir dir;
-    dir.write("design.ini",
-              "; designs of the calendar\r\n"
-              "orphan=before any section\r\n"
-              "[Standard]\r\n"
-              "  Haupt =  haupt.zbn  \r\n"
-              "Monat=\"  monat.zbn \"\r\n"
-              "Quote='x'\r\n"
-              "Half=\"open\r\n"
-              ";Tag=commented.zbn\r\n"
-              "tag=tag.zbn\r\n"
-              "TAG=second.zbn\r\n"
-              "no equals sign here\r\n"
-              "Empty=\r\n"
-              "\r\n"
-              "[  Blau  ]\r\n"
-              "Haupt=blau.zbn\r\n"
-              "[standard]\r\n"
-              "Extra=ignored, the first section of a name wins\r\n");
+    dir.write("design.ini", "; designs of the calendar\r\n"
+                            "orphan=before any section\r\n"
+                            "[Standard]\r\n"
+                            "  Haupt =  haupt.zbn  \r\n"
+                            "Monat=\"  monat.zbn \"\r\n"
+                            "Quote='x'\r\n"
+                            "Half=\"open\r\n"
+                            ";Tag=commented.zbn\r\n"
+                            "tag=tag.zbn\r\n"
+                            "TAG=second.zbn\r\n"
+                            "no equals sign here\r\n"
+                            "Empty=\r\n"
+                            "\r\n"
+                            "[  Blau  ]\r\n"
+                            "Haupt=blau.zbn\r\n"
+                            "[standard]\r\n"
+                            "Extra=ignored, the first section of a name wins\r\n");
     TIniFile ini(dir.file("design.ini"));
     EXPECT_EQ(ini.ReadString("STANDARD", "haupt", "-"), "haupt.zbn");
     EXPECT_EQ(ini.ReadString("standard", "MONAT", "-"), "  monat.zbn ");
@@ -80,14 +79,13 @@ TEST(IniFile, ReadsWithTheProfileRules) {
 
 TEST(IniFile, NumbersAndBools) {
     TempDir dir;
-    dir.write("zorbelin.ini",
-              "[FEIERTAGENOTUSED]\nOstern=1\nPfingsten=2\nNeujahr=0\nHex=0x10\nDollar=$1F\n"
-              "Wort=true\nLeer=\nKomma=0,75\nPunkt=0.5\n");
+    dir.write("zorbelin.ini", "[FEIERTAGENOTUSED]\nOstern=1\nPfingsten=2\nNeujahr=0\nHex=0x10\nDollar=$1F\n"
+                              "Wort=true\nLeer=\nKomma=0,75\nPunkt=0.5\n");
     TIniFile ini(dir.file("zorbelin.ini"));
     EXPECT_TRUE(ini.ReadBool("feiertagenotused", "Ostern", false));
     EXPECT_TRUE(ini.ReadBool("feiertagenotused", "Pfingsten", false));
     EXPECT_FALSE(ini.ReadBool("feiertagenotused", "Neujahr", true));
-    EXPECT_FALSE(ini.ReadBool("feiertagenotused", "Wort", false));  // not a number: the default
+    EXPECT_FALSE(ini.ReadBool("feiertagenotused", "Wort", false)); // not a number: the default
     EXPECT_TRUE(ini.ReadBool("feiertagenotused", "Wort", true));
     EXPECT_TRUE(ini.ReadBool("feiertagenotused", "Fehlt", true));
     EXPECT_EQ(ini.ReadInteger("FEIERTAGENOTUSED", "Hex", -1), 16);
@@ -134,7 +132,7 @@ TEST(IniFile, MissingFileReadsAsEmptyAndIsCreatedOnTheFirstWrite) {
     ini.WriteBool("Aufgaben", "Maximized", false);
     ini.WriteFloat("Zeit", "Start", 0.75);
     EXPECT_EQ(dir.read("neu.ini"), "[Aufgaben]\nLeft=10\nTop=-5\nMaximized=0\n\n[Zeit]\nStart=0,75\n");
-    TIniFile other(dir.file("NEU.INI"));  // found whatever the case of its name
+    TIniFile other(dir.file("NEU.INI")); // found whatever the case of its name
     EXPECT_EQ(other.ReadInteger("aufgaben", "top", 0), -5);
 
     EXPECT_THROW(TIniFile(dir.file("nofolder/x.ini")).WriteString("a", "b", "c"), SysUtils::EInOutError);
@@ -146,9 +144,9 @@ TEST(IniFile, WritesKeepCommentsLineEndsAndOtherLines) {
         "; Sprüche\r\n[Morgen]\r\n  Eins = \"Guten Morgen\" \r\n;Zwei=alt\r\n\r\n[Abend]\r\nEins=Gute Nacht";
     dir.write("sprueche.ini", original);
     TIniFile ini(dir.file("sprueche.ini"));
-    ini.WriteString("morgen", "EINS", "Hallo");         // kept where it is, with its spelling
-    ini.WriteString("Morgen", "Drei", "Moin");          // after the last entry, before the blank line
-    ini.WriteString("Abend", "Zwei", "zwei\r\nZwei=drei");  // a value cannot add lines
+    ini.WriteString("morgen", "EINS", "Hallo");            // kept where it is, with its spelling
+    ini.WriteString("Morgen", "Drei", "Moin");             // after the last entry, before the blank line
+    ini.WriteString("Abend", "Zwei", "zwei\r\nZwei=drei"); // a value cannot add lines
     EXPECT_EQ(dir.read("sprueche.ini"),
               "; Sprüche\r\n[Morgen]\r\nEins=Hallo\r\n;Zwei=alt\r\nDrei=Moin\r\n\r\n[Abend]\r\nEins=Gute Nacht\r\n"
               "Zwei=zwei  Zwei=drei\r\n");
@@ -183,7 +181,7 @@ TEST(IniFile, SeesChangesMadeByOthersAndDuplicateKeysAreAllDeleted) {
     EXPECT_EQ(reader.ReadString("s", "k", ""), "1");
     writer.WriteString("S", "k", "3");
     EXPECT_EQ(reader.ReadString("s", "k", ""), "3");
-    dir.write("a.ini", "[S]\nk=four\n");  // rewritten in place by some other program
+    dir.write("a.ini", "[S]\nk=four\n"); // rewritten in place by some other program
     EXPECT_EQ(reader.ReadString("s", "k", ""), "four");
     dir.write("a.ini", "[S]\nk=1\nK=2\n");
     writer.DeleteKey("s", "K");
@@ -232,7 +230,8 @@ TEST(IniFile, AChangeMeetingTheFoldersLockIsReadAtOnceWrittenWhenItIsFreeOrRepor
         ASSERT_TRUE(other.Held());
         const auto start = std::chrono::steady_clock::now();
         ini.WriteString("Morgen", "Spruch", "Moin");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testsupport::ScaledBelow(3000, 25000)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(testsupport::ScaledBelow(3000, 25000)));
         ini.WriteString("Abend", "Spruch", "Gute Nacht");
         ini.WriteString("Morgen", "Spruch", "Moin moin");
         // Read at once by any reader of the file in this program; the file is as it was.
@@ -247,7 +246,8 @@ TEST(IniFile, AChangeMeetingTheFoldersLockIsReadAtOnceWrittenWhenItIsFreeOrRepor
     }
     // A change the lock still holds up at the end gets a last try, and is reported once. (The
     // other program takes the lock only once the writing thread has let go of it.)
-    ASSERT_TRUE(testsupport::SleepUntil([&] { return !testsupport::HeldLock::FlockTakenByAnother(dir.path().string()); }));
+    ASSERT_TRUE(
+        testsupport::SleepUntil([&] { return !testsupport::HeldLock::FlockTakenByAnother(dir.path().string()); }));
     auto other = testsupport::HeldLock::Flock(dir.path().string());
     ASSERT_TRUE(other.Held());
     ini.WriteString("Morgen", "Spruch", "Servus");
@@ -291,7 +291,8 @@ void Touch(const std::string& path, int y, int mo, int d, int h, int mi, int s) 
 std::set<std::string> FoundNames(const std::string& path, int attr) {
     std::set<std::string> names;
     SysUtils::TSearchRec found;
-    for (int r = SysUtils::FindFirst(path, attr, found); r == 0; r = SysUtils::FindNext(found)) names.insert(found.Name);
+    for (int r = SysUtils::FindFirst(path, attr, found); r == 0; r = SysUtils::FindNext(found))
+        names.insert(found.Name);
     SysUtils::FindClose(found);
     return names;
 }
@@ -299,8 +300,8 @@ std::set<std::string> FoundNames(const std::string& path, int attr) {
 
 TEST(Files, FindFirstListsTheNamesAMaskFitsWithSizeAndLastChange) {
     testsupport::TempDir dir;
-    for (const char* name : {"Figuren/Merlin.ACS", "Figuren/Peedy.acf", "Figuren/.versteckt.acs", "Figuren/liesmich.txt",
-                             "Figuren/sub.acs/x"})
+    for (const char* name : {"Figuren/Merlin.ACS", "Figuren/Peedy.acf", "Figuren/.versteckt.acs",
+                             "Figuren/liesmich.txt", "Figuren/sub.acs/x"})
         dir.write(name, "x");
     dir.write("Figuren/genie.acs", "Genie");
     Touch(dir.file("Figuren/genie.acs"), 2024, 3, 5, 14, 7, 9);
@@ -382,8 +383,9 @@ TEST(IniFile, AFileWithVeryManySectionsAndKeysReadsAndWritesInLinearTime) {
     const Big large = make("large.ini", kLarge);
     // Ten times the file takes about ten times as long (twelve: the larger no longer fits the
     // processor's caches); searching the keys one by one took fifty to a hundred times as long.
-    EXPECT_LT(testsupport::TimeRatio([&] { readAndWrite("small.ini", kSmall); }, [&] { readAndWrite("large.ini", kLarge); }),
-              20.0);
+    EXPECT_LT(
+        testsupport::TimeRatio([&] { readAndWrite("small.ini", kSmall); }, [&] { readAndWrite("large.ini", kLarge); }),
+        20.0);
     // Only the changed line differs.
     const std::string last = "Abschnitt" + std::to_string(kLarge - 1);
     TIniFile(dir.file("large.ini")).WriteInteger(last, "b", 3);
@@ -395,7 +397,8 @@ TEST(IniFile, AFileWithVeryManySectionsAndKeysReadsAndWritesInLinearTime) {
 
 TEST(IniFile, OneForeignByteChangesOnlyItsOwnLineAndTheFileIsKeptAsideBeforeItIsWritten) {
     TempDir dir;
-    const std::string original = "[Figur]\nName=Grüße\nNotiz=a\xFF" "b\nK\xF6ln=Bär\n";
+    const std::string original = "[Figur]\nName=Grüße\nNotiz=a\xFF"
+                                 "b\nK\xF6ln=Bär\n";
     dir.write("figur.ini", original);
     TIniFile ini(dir.file("figur.ini"));
     EXPECT_EQ(ini.ReadString("Figur", "Name", ""), "Grüße");

@@ -5,8 +5,8 @@
 #include <clocale>
 #include <string>
 
-#include "ProcessLocale.h"
 #include "IniFiles.h"
+#include "ProcessLocale.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TempDir.h"
@@ -82,8 +82,9 @@ TEST_P(StoredNumbers, IniAndRegistryNumbersRoundTrip) {
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Punkt", "Zeit", -1), 0.75);
     ini.WriteFloat("Neu", "Zeit", 0.75);
     ini.WriteInteger("Neu", "Zahl", -1234);
-    EXPECT_EQ(dir.read("sprueche.ini"),
-              "[Mittag]\nZeit=0,5\n[Bewegung]\nZeit=0,645833333333333\n[Punkt]\nZeit=0.75\n\n[Neu]\nZeit=0,75\nZahl=-1234\n");
+    EXPECT_EQ(
+        dir.read("sprueche.ini"),
+        "[Mittag]\nZeit=0,5\n[Bewegung]\nZeit=0,645833333333333\n[Punkt]\nZeit=0.75\n\n[Neu]\nZeit=0,75\nZahl=-1234\n");
     EXPECT_EQ(ini.ReadInteger("Neu", "Zahl", 0), -1234);
 
     ScopedEnv env{"ZORBELIN_REGISTRY", dir.path().string()};

@@ -21,10 +21,8 @@ struct Call {
 struct Recorder {
     TPageProducer producer{nullptr};
     std::vector<Call> calls;
-    std::function<void(const std::string&, TStrings*, AnsiString&)> reply = [](const std::string& name, TStrings*,
-                                                                                AnsiString& text) {
-        text = "[" + name + "]";
-    };
+    std::function<void(const std::string&, TStrings*, AnsiString&)> reply =
+        [](const std::string& name, TStrings*, AnsiString& text) { text = "[" + name + "]"; };
     Recorder() {
         producer.OnHTMLTag = [this](TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
                                     AnsiString& ReplaceText) {
@@ -89,8 +87,7 @@ TEST(PageProducer, ParametersAreSplitIntoNameValueEntries) {
     };
     EXPECT_EQ(r.Expand("<#DAY   DATEOFFSET=3 LINK=\"Termin am Montag\"\tBold\n  TITLE=\"\"  >"), "ok");
     ASSERT_EQ(r.calls.size(), 1u);
-    EXPECT_EQ(r.calls[0].params,
-              (std::vector<std::string>{"DATEOFFSET=3", "LINK=Termin am Montag", "Bold", "TITLE="}));
+    EXPECT_EQ(r.calls[0].params, (std::vector<std::string>{"DATEOFFSET=3", "LINK=Termin am Montag", "Bold", "TITLE="}));
     EXPECT_EQ(dateOffset, "3");
     EXPECT_EQ(link, "Termin am Montag");
     EXPECT_EQ(missing, "");
@@ -143,7 +140,7 @@ TEST(PageProducer, NestedProducersExpandTheirOwnTemplates) {
         EXPECT_EQ(Sender, &monat);
         if (TagString != "ROW") return;
         for (int i = 0; i < 2; ++i) ReplaceText += tag.Content();
-        ReplaceText = "<tr>" + ReplaceText + "<#FONT></tr>";   // a tag in a replacement stays text
+        ReplaceText = "<tr>" + ReplaceText + "<#FONT></tr>"; // a tag in a replacement stays text
     };
     tag.OnHTMLTag = [&](TObject*, TTag, const AnsiString& TagString, TStrings*, AnsiString& ReplaceText) {
         if (TagString == "DATEOFFSET") ReplaceText = std::to_string(offset++);
@@ -169,9 +166,9 @@ TEST(PageProducer, TheFileIsReadAtEveryCall) {
     dir.write("Vorlagen/Standard/Haupt.zbn", "eins <#A>");
     TPageProducer p(nullptr);
     p.OnHTMLTag = [](TObject*, TTag, const AnsiString&, TStrings*, AnsiString& ReplaceText) { ReplaceText = "1"; };
-    p.SetHTMLFile(dir.str() + "vorlagen\\standard\\haupt.zbn");   // written as the system writes it
+    p.SetHTMLFile(dir.str() + "vorlagen\\standard\\haupt.zbn"); // written as the system writes it
     EXPECT_EQ(p.Content(), "eins 1");
-    dir.write("Vorlagen/Standard/Haupt.zbn", "zwei <#A> \xE4\xF6\xFC");   // Windows-1252 umlauts
+    dir.write("Vorlagen/Standard/Haupt.zbn", "zwei <#A> \xE4\xF6\xFC"); // Windows-1252 umlauts
     EXPECT_EQ(p.Content(), "zwei 1 äöü");
     std::filesystem::remove(dir.file("Vorlagen/Standard/Haupt.zbn"));
     EXPECT_THROW(p.Content(), EFOpenError);
@@ -211,7 +208,8 @@ TEST(PageProducer, AnExceptionInAHandlerLeavesTheProducerUsable) {
 
 TEST(PageProducer, LargeTemplatesExpandCompletely) {
     std::string tmpl;
-    for (int i = 0; i < 20000; ++i) tmpl += "<tr><td class=\"x\">text &lt; a</td><#CELL n=" + std::to_string(i) + "></tr>\n";
+    for (int i = 0; i < 20000; ++i)
+        tmpl += "<tr><td class=\"x\">text &lt; a</td><#CELL n=" + std::to_string(i) + "></tr>\n";
     Recorder r;
     long sum = 0;
     r.reply = [&](const std::string&, TStrings* params, AnsiString& text) {

@@ -6,23 +6,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
 
 #include "FileLocks.h"
-#include "Registry.h"
-#include "ProgramName.h"
-#include "FileLocks.h"
 #include "FileRights.h"
 #include "HeldLock.h"
 #include "NotStoredReports.h"
+#include "ProgramName.h"
+#include "Registry.h"
 #include "StrangeFiles.h"
-#include "TestTime.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -71,7 +70,7 @@ TEST(Registry, ValuesWrittenByOneObjectAreReadByAnother) {
     EXPECT_EQ(reg.CurrentPath(), "SOFTWARE\\hallowerk\\ZORBELIN\\tarvolin");
     EXPECT_EQ(reg.ReadString("design"), "Standard");
     EXPECT_EQ(reg.ReadString("Pfad"), "C:\\Programme\\\"Zorbelin\"\\");
-    EXPECT_EQ(reg.ReadString("GRUSS"), "");  // ß has no upper-case twin here
+    EXPECT_EQ(reg.ReadString("GRUSS"), ""); // ß has no upper-case twin here
     EXPECT_EQ(reg.ReadString("gruß"), "Grüße €");
     EXPECT_EQ(reg.ReadString("Mehrzeilig"), "Zeile 1\r\nZeile 2");
     EXPECT_EQ(reg.ReadString(""), "default value");
@@ -97,12 +96,13 @@ TEST(Registry, ValuesWrittenByOneObjectAreReadByAnother) {
 
     TStringList names;
     reg.GetValueNames(&names);
-    EXPECT_EQ(Lines(names), (std::vector<std::string>{"Design", "Pfad", "Gruß", "Mehrzeilig", "", "Expand", "FontSize",
-                                                      "Negative", "BackgroundColorDays", "vorHeute",
-                                                      "CharacterSayTime", "Blob", "Nothing"}));
+    EXPECT_EQ(Lines(names),
+              (std::vector<std::string>{"Design", "Pfad", "Gruß", "Mehrzeilig", "", "Expand", "FontSize", "Negative",
+                                        "BackgroundColorDays", "vorHeute", "CharacterSayTime", "Blob", "Nothing"}));
     // The file reads as an export, with the usual escaping and long binary data over several lines.
     const std::string text = folder.user();
-    EXPECT_EQ(text.rfind("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Hallowerk]\n", 0), 0u);
+    EXPECT_EQ(text.rfind("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Hallowerk]\n", 0),
+              0u);
     EXPECT_NE(text.find("\n\"Pfad\"=\"C:\\\\Programme\\\\\\\"Zorbelin\\\"\\\\\"\n"), std::string::npos);
     EXPECT_NE(text.find("\n\"FontSize\"=dword:00000008\n"), std::string::npos);
     EXPECT_NE(text.find("\n\"Negative\"=dword:fffffffe\n"), std::string::npos);
@@ -150,7 +150,7 @@ TEST(Registry, KeysOpenRelativeOrFromTheRootAndCanBeListedAndDeleted) {
     EXPECT_FALSE(std::filesystem::exists(folder.dir.file("HKEY_CURRENT_USER.reg")));
 
     ASSERT_TRUE(reg.OpenKey("\\Software\\Hallowerk\\Zorbelin", true));
-    ASSERT_TRUE(reg.OpenKey("Tarvolin", true));  // below the current key
+    ASSERT_TRUE(reg.OpenKey("Tarvolin", true)); // below the current key
     EXPECT_EQ(reg.CurrentPath(), "Software\\Hallowerk\\Zorbelin\\Tarvolin");
     ASSERT_TRUE(reg.OpenKey("\\Software\\Hallowerk\\Zorbelin", false));
     ASSERT_TRUE(reg.OpenKey("Aufgaben\\", true));
@@ -183,7 +183,7 @@ TEST(Registry, KeysOpenRelativeOrFromTheRootAndCanBeListedAndDeleted) {
 
     reg.CloseKey();
     EXPECT_EQ(reg.CurrentPath(), "");
-    reg.WriteString("AmStamm", "ja");   // the root key itself holds values too
+    reg.WriteString("AmStamm", "ja"); // the root key itself holds values too
     EXPECT_EQ(TRegistry().ReadString("amstamm"), "ja");
 }
 
@@ -219,24 +219,23 @@ TEST(Registry, ReadOnlyKeysRefuseWrites) {
 
 TEST(Registry, ReadsHandWrittenFilesAndKeepsWhatItDoesNotKnow) {
     RegistryFolder folder;
-    folder.dir.write("HKEY_CURRENT_USER.reg",
-                     "\xEF\xBB\xBFREGEDIT4\r\n"
-                     "\r\n"
-                     "; written by hand\r\n"
-                     "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\r\n"
-                     "\"Design\" = \"Blau\"\r\n"
-                     "\"FontColor\"=dword:00FF00FF\r\n"
-                     "\"Liste\"=hex(7):41,00,42,00,\\\r\n"
-                     "    00,00\r\n"
-                     "\"Text\"=hex(1):48,69,00\r\n"
-                     "\"Alt\"=hex(2):25,54,25,00\r\n"
-                     "\"Design\"=\"Rot\"\r\n"
-                     "\r\n"
-                     "[hkey_current_user\\SOFTWARE\\Hallowerk\\Zorbelin\\Tarvolin]\r\n"
-                     "\"Font\"=\"Arial\"\r\n");
+    folder.dir.write("HKEY_CURRENT_USER.reg", "\xEF\xBB\xBFREGEDIT4\r\n"
+                                              "\r\n"
+                                              "; written by hand\r\n"
+                                              "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\r\n"
+                                              "\"Design\" = \"Blau\"\r\n"
+                                              "\"FontColor\"=dword:00FF00FF\r\n"
+                                              "\"Liste\"=hex(7):41,00,42,00,\\\r\n"
+                                              "    00,00\r\n"
+                                              "\"Text\"=hex(1):48,69,00\r\n"
+                                              "\"Alt\"=hex(2):25,54,25,00\r\n"
+                                              "\"Design\"=\"Rot\"\r\n"
+                                              "\r\n"
+                                              "[hkey_current_user\\SOFTWARE\\Hallowerk\\Zorbelin\\Tarvolin]\r\n"
+                                              "\"Font\"=\"Arial\"\r\n");
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kKey, false));
-    EXPECT_EQ(reg.ReadString("Design"), "Rot");   // a later line replaces an earlier one, as on import
+    EXPECT_EQ(reg.ReadString("Design"), "Rot"); // a later line replaces an earlier one, as on import
     EXPECT_EQ(reg.ReadString("Font"), "Arial");
     EXPECT_EQ(reg.ReadInteger("FontColor"), 0x00FF00FF);
     EXPECT_EQ(reg.ReadString("Text"), "Hi");
@@ -260,7 +259,7 @@ struct Problems {
     std::vector<TRegistryProblem> told;
     Problems() {
         TRegistry::SetProblemHandler([this](const TRegistryProblem& p) { told.push_back(p); });
-        told.clear();   // what earlier tests left undelivered
+        told.clear(); // what earlier tests left undelivered
     }
     ~Problems() { TRegistry::SetProblemHandler(nullptr); }
 };
@@ -277,20 +276,19 @@ std::string ReadAll(const std::string& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const char* const kDamaged =
-    "REGEDIT4\n"
-    "\n"
-    "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin]\n"
-    "\"DBPATH\"=\"/srv/zb/\"\n"
-    "\"Design\"=\"Bl\n"                                    // 5: cut off
-    "\"BENUTZER\"=\"anna\"\n"
-    "\"FontSize\"=dword:123456789\n"                       // 7: too many digits
-    "\"Blob\"=hex:01,\\\n"                                 // 8: continued into a bad byte
-    "  zz\n"
-    "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin\n"   // 10: no "]"
-    "\"xTage\"=dword:00000005\n"                           // 11: no key to go to
-    "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\n"
-    "\"VORLAGE\"=dword:00000001\n";
+const char* const kDamaged = "REGEDIT4\n"
+                             "\n"
+                             "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin]\n"
+                             "\"DBPATH\"=\"/srv/zb/\"\n"
+                             "\"Design\"=\"Bl\n" // 5: cut off
+                             "\"BENUTZER\"=\"anna\"\n"
+                             "\"FontSize\"=dword:123456789\n" // 7: too many digits
+                             "\"Blob\"=hex:01,\\\n"           // 8: continued into a bad byte
+                             "  zz\n"
+                             "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin\n" // 10: no "]"
+                             "\"xTage\"=dword:00000005\n"                                    // 11: no key to go to
+                             "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\n"
+                             "\"VORLAGE\"=dword:00000001\n";
 
 } // namespace
 
@@ -470,7 +468,8 @@ TEST(Registry, ASettingsFileThatIsNotWhatItClaimsIsNeitherWaitedForNorReadNorWri
     // Users link their settings from elsewhere: a link to a regular file is read.
     RegistryFolder folder;
     folder.dir.write("anderswo/einstellungen.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"Design\"=\"Blau\"\n");
-    std::filesystem::create_symlink(folder.dir.file("anderswo/einstellungen.reg"), folder.dir.file("HKEY_CURRENT_USER.reg"));
+    std::filesystem::create_symlink(folder.dir.file("anderswo/einstellungen.reg"),
+                                    folder.dir.file("HKEY_CURRENT_USER.reg"));
     told.clear();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\Software", false));
@@ -534,7 +533,8 @@ TEST(Registry, FilesFollowTheEnvironment) {
     machine.WriteString("DBPATH", "/srv/zb");
     TRegistry user;
     EXPECT_FALSE(user.KeyExists("\\Software\\Hallowerk"));
-    EXPECT_NE(folder.dir.read("HKEY_LOCAL_MACHINE.reg").find("[HKEY_LOCAL_MACHINE\\Software\\Hallowerk]\n\"DBPATH\"=\"/srv/zb\""),
+    EXPECT_NE(folder.dir.read("HKEY_LOCAL_MACHINE.reg")
+                  .find("[HKEY_LOCAL_MACHINE\\Software\\Hallowerk]\n\"DBPATH\"=\"/srv/zb\""),
               std::string::npos);
 }
 
@@ -576,13 +576,19 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNoValue) {
         char c;
         try {
             for (int i = 0; i < kWrites; ++i) {
-                if (i == kWrites / 2 && ::read(toChild[0], &c, 1) != 1) { code = 4; break; }
+                if (i == kWrites / 2 && ::read(toChild[0], &c, 1) != 1) {
+                    code = 4;
+                    break;
+                }
                 TRegistry reg;
-                if (!reg.OpenKey(kKey, false)) { code = 2; break; }
+                if (!reg.OpenKey(kKey, false)) {
+                    code = 2;
+                    break;
+                }
                 reg.WriteInteger("Child" + std::to_string(i), i);
             }
             if (::write(fromChild[1], "w", 1) != 1 || ::read(toChild[0], &c, 1) != 1) code = 5;
-            PendingWrites::Finish();   // as the program ends
+            PendingWrites::Finish(); // as the program ends
         } catch (...) {
             code = 3;
         }
@@ -600,7 +606,7 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNoValue) {
         reg.WriteString("Parent" + std::to_string(i), std::string(i, 'p'));
     }
     char c;
-    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);   // the child has made all of its changes
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1); // the child has made all of its changes
     third->Release();
     ASSERT_EQ(::write(toChild[1], "r", 1), 1);
     PendingWrites::Finish();
@@ -615,7 +621,9 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNoValue) {
         char dword[16];
         std::snprintf(dword, sizeof dword, "%08x", i);
         EXPECT_NE(text.find("\n\"Child" + std::to_string(i) + "\"=dword:" + dword + "\n"), std::string::npos) << i;
-        EXPECT_NE(text.find("\n\"Parent" + std::to_string(i) + "\"=\"" + std::string(i, 'p') + "\"\n"), std::string::npos) << i;
+        EXPECT_NE(text.find("\n\"Parent" + std::to_string(i) + "\"=\"" + std::string(i, 'p') + "\"\n"),
+                  std::string::npos)
+            << i;
         EXPECT_EQ(reg.ReadInteger("child" + std::to_string(i)), i);
         EXPECT_EQ(reg.ReadString("parent" + std::to_string(i)), std::string(i, 'p'));
     }
@@ -630,7 +638,10 @@ TEST(Registry, ThreadsWithTheirOwnObjectsShareOneStore) {
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < 15; ++i) {
                 TRegistry reg;
-                if (!reg.OpenKey(kKey, true)) { ++failures; continue; }
+                if (!reg.OpenKey(kKey, true)) {
+                    ++failures;
+                    continue;
+                }
                 reg.WriteInteger("T" + std::to_string(t) + "_" + std::to_string(i), i);
                 if (reg.ReadInteger("t" + std::to_string(t) + "_" + std::to_string(i)) != i) ++failures;
             }
@@ -662,7 +673,8 @@ TEST(Registry, AChangeMeetingAnotherProgramsLockIsReadAtOnceAndWrittenInOrderWhe
     // The first change waits its half second for the lock, the ones behind it no more.
     auto start = std::chrono::steady_clock::now();
     reg.WriteString("Datum", "06.03.2007");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testsupport::ScaledBelow(3000, 25000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(testsupport::ScaledBelow(3000, 25000)));
     start = std::chrono::steady_clock::now();
     reg.WriteString("Datum", "07.03.2007");
     EXPECT_TRUE(reg.DeleteValue("FontSize"));
@@ -734,7 +746,8 @@ TEST(Registry, AFileWithVeryManyKeysAndValuesReadsAndWritesInLinearTime) {
         big += "\n";
         std::string keys;
         for (int i = 0; i < n; ++i)
-            keys += "[HKEY_CURRENT_USER\\Software\\Big\\Schl" + std::to_string(i) + "]\n\"A\"=dword:00000001\n\"B\"=\"b\"\n\n";
+            keys += "[HKEY_CURRENT_USER\\Software\\Big\\Schl" + std::to_string(i) +
+                    "]\n\"A\"=dword:00000001\n\"B\"=\"b\"\n\n";
         return std::make_pair(big, keys);
     };
     const auto readAndWrite = [&](const std::pair<std::string, std::string>& file, int n) {
@@ -743,7 +756,7 @@ TEST(Registry, AFileWithVeryManyKeysAndValuesReadsAndWritesInLinearTime) {
         ASSERT_TRUE(reg.OpenKey("\\Software\\Big", false));
         EXPECT_EQ(reg.ReadString("WERT" + std::to_string(2 * n - 1)), "x" + std::to_string(2 * n - 1));
         EXPECT_TRUE(reg.KeyExists("Schl" + std::to_string(n - 1)));
-        reg.WriteString("Neu", "n");   // read again under the lock, written whole
+        reg.WriteString("Neu", "n"); // read again under the lock, written whole
         ASSERT_TRUE(reg.OpenKey("\\Software\\Big\\schl" + std::to_string(n - 1), false));
         EXPECT_EQ(reg.ReadInteger("A"), 1);
         TStringList names;
@@ -756,7 +769,8 @@ TEST(Registry, AFileWithVeryManyKeysAndValuesReadsAndWritesInLinearTime) {
     const auto small = make(kSmall), large = make(kLarge);
     // Ten times the file takes about ten times as long; searching the keys one by one took a
     // hundred times as long.
-    const double ratio = testsupport::TimeRatio([&] { readAndWrite(small, kSmall); }, [&] { readAndWrite(large, kLarge); });
+    const double ratio =
+        testsupport::TimeRatio([&] { readAndWrite(small, kSmall); }, [&] { readAndWrite(large, kLarge); });
     EXPECT_LT(ratio, 15.0);
     // Written back in the order read, byte for byte, with the new value after the others of its key.
     EXPECT_EQ(folder.user(), large.first.substr(0, large.first.size() - 1) + "\"Neu\"=\"n\"\n\n" + large.second);
@@ -765,14 +779,14 @@ TEST(Registry, AFileWithVeryManyKeysAndValuesReadsAndWritesInLinearTime) {
 TEST(Registry, OneForeignByteChangesOnlyItsOwnValueAndTheFileIsKeptAsideBeforeItIsWritten) {
     RegistryFolder folder;
     Problems problems;
-    const std::string original =
-        "REGEDIT4\n"
-        "\n"
-        "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\n"
-        "\"Zeitansage\"=\"Grüße\"\n"
-        "\"Ort\"=\"K\xF6ln \xFF\"\n"
-        "\"St\xE4" "dte\"=\"Bär\"\n"
-        "\n";
+    const std::string original = "REGEDIT4\n"
+                                 "\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Hallowerk\\Zorbelin\\Tarvolin]\n"
+                                 "\"Zeitansage\"=\"Grüße\"\n"
+                                 "\"Ort\"=\"K\xF6ln \xFF\"\n"
+                                 "\"St\xE4"
+                                 "dte\"=\"Bär\"\n"
+                                 "\n";
     folder.dir.write("HKEY_CURRENT_USER.reg", original);
     testing::internal::CaptureStderr();
     TRegistry reg;
@@ -780,15 +794,16 @@ TEST(Registry, OneForeignByteChangesOnlyItsOwnValueAndTheFileIsKeptAsideBeforeIt
     EXPECT_EQ(reg.ReadString("Zeitansage"), "Grüße");
     EXPECT_EQ(reg.ReadString("Ort"), "Köln ÿ");
     EXPECT_EQ(reg.ReadString("Städte"), "Bär");
-    EXPECT_TRUE(AsideFiles(folder.dir.path()).empty());   // reading alone changes nothing
+    EXPECT_TRUE(AsideFiles(folder.dir.path()).empty()); // reading alone changes nothing
     EXPECT_EQ(folder.user(), original);
     reg.WriteInteger("FontSize", 9);
     reg.WriteInteger("FontSize", 10);
     testing::internal::GetCapturedStderr();
     const std::string text = folder.user();
-    EXPECT_NE(text.find("\"Zeitansage\"=\"Grüße\"\n\"Ort\"=\"Köln ÿ\"\n\"Städte\"=\"Bär\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Zeitansage\"=\"Grüße\"\n\"Ort\"=\"Köln ÿ\"\n\"Städte\"=\"Bär\"\n"), std::string::npos)
+        << text;
     const auto aside = AsideFiles(folder.dir.path());
-    ASSERT_EQ(aside.size(), 1u);   // once, before the first write
+    ASSERT_EQ(aside.size(), 1u); // once, before the first write
     EXPECT_EQ(ReadAll(aside[0]), original);
     ASSERT_EQ(problems.told.size(), 1u);
     EXPECT_EQ(problems.told[0].Kind, TRegistryProblem::rpValuesConverted);
@@ -852,7 +867,8 @@ TEST(Registry, AChangeTheFolderRefusesIsReadAtOnceToldOnceAndWrittenWhenTheFolde
     EXPECT_EQ(told[0].Names, std::vector<std::string>{"MailonBirthday"});
     // In German, naming the file and why.
     EXPECT_TRUE(Contains(told[0].Detail, "Die Datei \"" + TRegistry::HiveFileName(HKEY_CURRENT_USER) +
-                                             "\" kann nicht geschrieben werden: ")) << told[0].Detail;
+                                             "\" kann nicht geschrieben werden: "))
+        << told[0].Detail;
     EXPECT_TRUE(Contains(told[0].Detail, "Berechtigung")) << told[0].Detail;
     // The folder takes files again: every change arrives, in order, with no further call.
     refusing.Allow();
@@ -959,7 +975,8 @@ TEST(Registry, AChangeAFullDiskRefusesIsWrittenOnceThereIsRoomAgain) {
     {
         std::ofstream filler(mount / "filler", std::ios::binary);
         const std::string block(1024, 'x');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
     }
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kKey, false));

@@ -32,7 +32,7 @@ TEST(Strings, TrimAndCase) {
     EXPECT_EQ(AnsiLowerCase("ÄÖÜ ABC"), "äöü abc");
     EXPECT_TRUE(AnsiSameText("Müller", "MÜLLER"));
     EXPECT_TRUE(SameText("Standard", "STANDARD"));
-    EXPECT_LT(AnsiCompareText("Äpfel", "Birnen"), 0);   // umlauts sort with their base letter
+    EXPECT_LT(AnsiCompareText("Äpfel", "Birnen"), 0); // umlauts sort with their base letter
     EXPECT_GT(AnsiCompareText("Zebra", "Äpfel"), 0);
     EXPECT_EQ(Pos("b", "abc"), 2);
     EXPECT_EQ(Pos("x", "abc"), 0);
@@ -43,13 +43,16 @@ TEST(Strings, TrimAndCase) {
 }
 
 TEST(TextEncoding, Windows1252AndUtf8ReadToTheSameText) {
-    EXPECT_EQ(TextEncoding::DecodeText("Gr\xFC\xDF" "e \x80"), "Grüße €");
+    EXPECT_EQ(TextEncoding::DecodeText("Gr\xFC\xDF"
+                                       "e \x80"),
+              "Grüße €");
     EXPECT_EQ(TextEncoding::DecodeText("Grüße €"), "Grüße €");
     EXPECT_EQ(TextEncoding::DecodeText("\xEF\xBB\xBFMärz"), "März");
-    EXPECT_EQ(TextEncoding::Utf8ToCp1252("Grüße €"), "Gr\xFC\xDF" "e \x80");
-    EXPECT_FALSE(TextEncoding::IsValidUtf8("\xC3"));      // truncated sequence
-    EXPECT_FALSE(TextEncoding::IsValidUtf8("\xC0\xAF"));  // overlong
-    EXPECT_FALSE(TextEncoding::IsValidUtf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_EQ(TextEncoding::Utf8ToCp1252("Grüße €"), "Gr\xFC\xDF"
+                                                     "e \x80");
+    EXPECT_FALSE(TextEncoding::IsValidUtf8("\xC3"));         // truncated sequence
+    EXPECT_FALSE(TextEncoding::IsValidUtf8("\xC0\xAF"));     // overlong
+    EXPECT_FALSE(TextEncoding::IsValidUtf8("\xED\xA0\x80")); // surrogate
 }
 
 TEST(TextEncoding, WholeCharacters) {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "TestTime.h"
 #include "Classes.h"
 #include "SysUtils.h"
+#include "TestTime.h"
 
 namespace {
 
@@ -27,8 +27,10 @@ public:
     using TThread::SetReturnValue;
     using TThread::Terminated;
     std::atomic<bool>* destroyed = nullptr;
+
 protected:
     void Execute() override { body_(*this); }
+
 private:
     std::function<void(TTestThread&)> body_;
 };
@@ -46,7 +48,7 @@ bool PumpUntil(Cond cond) {
 TEST(Thread, SynchronizedCallsRunOnTheMainThreadWhileItWaits) {
     const auto mainId = std::this_thread::get_id();
     ASSERT_TRUE(Classes::IsMainThread());
-    std::vector<int> seen;   // touched only on the main thread
+    std::vector<int> seen; // touched only on the main thread
     std::atomic<int> wrongThread{0};
     TTestThread t([&](TTestThread& self) {
         EXPECT_FALSE(Classes::IsMainThread());
@@ -63,7 +65,7 @@ TEST(Thread, SynchronizedCallsRunOnTheMainThreadWhileItWaits) {
     EXPECT_TRUE(t.Finished());
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(wrongThread, 0);
-    EXPECT_FALSE(Classes::CheckSynchronize());   // nothing left behind
+    EXPECT_FALSE(Classes::CheckSynchronize()); // nothing left behind
 }
 
 TEST(Thread, AnExceptionInASynchronizedCallIsRaisedInTheThread) {
@@ -154,13 +156,13 @@ TEST(Thread, ASelfSuspendingThreadIsResumedTwice) {
         }
         ++step;
     });
-    EXPECT_TRUE(t.Suspended());   // created suspended
+    EXPECT_TRUE(t.Suspended()); // created suspended
     t.Resume();
     for (int round = 1; round <= 2; ++round) {
         ASSERT_TRUE(PumpUntil([&] { return t.Suspended(); })) << round;
         EXPECT_EQ(step, round);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(step, round);   // stays put until resumed
+        EXPECT_EQ(step, round); // stays put until resumed
         t.Resume();
     }
     t.WaitFor();
@@ -269,7 +271,7 @@ TEST(Thread, TheFirstThreadToSynchronizeDoesNotBecomeTheMainThread) {
     const auto mainId = std::this_thread::get_id();
     std::thread::id ranOn;
     std::thread worker([&] { TThread::StaticSynchronize([&] { ranOn = std::this_thread::get_id(); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the worker asks first
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the worker asks first
     ASSERT_TRUE(PumpUntil([&] { return ranOn != std::thread::id(); }));
     worker.join();
     EXPECT_EQ(ranOn, mainId);

@@ -35,9 +35,9 @@ TEST_F(Packages, ShippedCharacterHasEveryAnimationTheProgramPlays) {
     EXPECT_EQ(pkg->Name(), "Eulalia");
     EXPECT_EQ(pkg->Width(), 128);
     EXPECT_EQ(pkg->Height(), 128);
-    for (const char* name : {"Show", "Hide", "RestPose", "Blink", "Wave", "Read", "ReadContinued", "ReadReturn",
-                             "LookDown", "Announce", "GetAttention", "GetAttentionContinued", "GetAttentionReturn",
-                             "Surprised", "GestureDown"})
+    for (const char* name :
+         {"Show", "Hide", "RestPose", "Blink", "Wave", "Read", "ReadContinued", "ReadReturn", "LookDown", "Announce",
+          "GetAttention", "GetAttentionContinued", "GetAttentionReturn", "Surprised", "GestureDown"})
         EXPECT_TRUE(pkg->FindAnimation(name)) << name;
     EXPECT_TRUE(pkg->FindAnimation("getattention")) << "names ignore case";
     EXPECT_FALSE(pkg->FindAnimation("Fly"));
@@ -167,7 +167,8 @@ TEST_F(Packages, SizesAndUnload) {
 namespace {
 
 // The shipped package with one text replaced, written into its folder under a new name.
-std::string Variant(testsupport::TempDir& dir, const std::string& name, const std::string& from, const std::string& to) {
+std::string Variant(testsupport::TempDir& dir, const std::string& name, const std::string& from,
+                    const std::string& to) {
     std::string text = dir.read("Figuren/eulalia.acp");
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -190,17 +191,18 @@ TEST_F(Packages, APackageReadsOnlyRegularFilesInsideItsFolder) {
     });
     const bool returned =
         loading.wait_for(std::chrono::milliseconds(testsupport::ScaledBelow(5000, 20000))) == std::future_status::ready;
-    if (!returned) {  // free the hung reader so that the test ends
+    if (!returned) { // free the hung reader so that the test ends
         const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (w >= 0) ::close(w);
     }
     const auto [loaded, fifoError] = loading.get();
     EXPECT_TRUE(returned) << "a FIFO picture hung the loader";
     EXPECT_FALSE(loaded);
-    EXPECT_EQ(fifoError, "Die Figur \"Eulalia\" wurde nicht geladen: das Bild \"rohr.png\" ist keine gewöhnliche Datei.");
+    EXPECT_EQ(fifoError,
+              "Die Figur \"Eulalia\" wurde nicht geladen: das Bild \"rohr.png\" ist keine gewöhnliche Datei.");
     // A package file beyond 16 MB is not read at all.
-    const std::string padded =
-        Variant(dir, "gepolstert.acp", "[Bilder]\n", "[Bilder]\n; " + std::string(std::size_t{17} * 1024 * 1024, 'x') + "\n");
+    const std::string padded = Variant(dir, "gepolstert.acp", "[Bilder]\n",
+                                       "[Bilder]\n; " + std::string(std::size_t{17} * 1024 * 1024, 'x') + "\n");
     std::string packageError;
     EXPECT_FALSE(CharacterPackage::Load(padded, packageError));
     EXPECT_EQ(packageError, "Die Figur \"gepolstert.acp\" wurde nicht geladen: die Datei ist größer als 16 MB.");

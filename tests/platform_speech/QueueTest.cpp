@@ -88,7 +88,7 @@ TEST_F(Queue, RequestsRunInOrderAndIdleFollowsAfterAPause) {
 
     // Idle comes about half a second to a second after the queue ran empty.
     sink->events.clear();
-    character->Play("RestPose", req);  // 200 ms
+    character->Play("RestPose", req); // 200 ms
     clock.start();
     ASSERT_TRUE(WaitIdle());
     EXPECT_GE(clock.elapsed(), 200 + 500);
@@ -161,7 +161,7 @@ TEST_F(Queue, MoveToEndsAtTheTargetAfterItsTime) {
     });
     const ScopeExit realClock([] { Agent::Detail::SetMoveClock(nullptr); });
     character->MoveTo(300, 250, 1000, req);
-    ASSERT_TRUE(RunUntil([&] { return reads > 0; }));  // the move has begun
+    ASSERT_TRUE(RunUntil([&] { return reads > 0; })); // the move has begun
     now = 500;
     int x = 0, y = 0;
     ASSERT_TRUE(RunUntil([&] {
@@ -179,10 +179,12 @@ TEST_F(Queue, MoveToEndsAtTheTargetAfterItsTime) {
 
     // A speed of 0 or less moves at once.
     character->MoveTo(50, 60, -128, req);
-    RunUntil([&] {
-        character->GetPosition(x, y);
-        return x == 50;
-    }, 200);
+    RunUntil(
+        [&] {
+            character->GetPosition(x, y);
+            return x == 50;
+        },
+        200);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
 }

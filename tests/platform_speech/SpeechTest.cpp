@@ -41,8 +41,7 @@ TEST(Voices, GermanSentenceGivesSamplesOfASensibleLength) {
     const auto loudest = std::max_element(pcm.samples.begin(), pcm.samples.end());
     EXPECT_GT(*loudest, 1000) << "not silence";
     // Faster speech is shorter.
-    const Agent::Detail::Pcm fast =
-        SpeechEngine::Instance().Synthesize("Guten Morgen, heute ist Montag.", "de", 400);
+    const Agent::Detail::Pcm fast = SpeechEngine::Instance().Synthesize("Guten Morgen, heute ist Montag.", "de", 400);
     EXPECT_LT(fast.DurationMs(), pcm.DurationMs());
     EXPECT_TRUE(SpeechEngine::Instance().Synthesize("Hallo", "xx-nichts").samples.empty());
 }
@@ -72,12 +71,14 @@ TEST_F(Speech, SpeechEndsAfterItsDurationWithoutADevice) {
     character->Speak("Sie haben heute Termine.", "", req);
     bool mouthMoved = false, balloon = false;
     const int before = sink->idleStarts;
-    ASSERT_TRUE(RunUntil([&] {
-        if (character->Balloon()->isVisible() && character->Balloon()->Text() == "Sie haben heute Termine.")
-            balloon = true;
-        if (character->Window()->Mouth().rfind("schnabel_", 0) == 0) mouthMoved = true;
-        return sink->idleStarts > before;
-    }, 10000));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (character->Balloon()->isVisible() && character->Balloon()->Text() == "Sie haben heute Termine.")
+                balloon = true;
+            if (character->Window()->Mouth().rfind("schnabel_", 0) == 0) mouthMoved = true;
+            return sink->idleStarts > before;
+        },
+        10000));
     EXPECT_TRUE(balloon);
     EXPECT_TRUE(mouthMoved) << "the beak moves while she speaks";
     EXPECT_EQ(character->Window()->Mouth(), "") << "and closes after";
@@ -93,10 +94,12 @@ TEST_F(Speech, BalloonCanBeSwitchedOff) {
     character->Show(true, req);
     character->Speak("Hallo", "", req);
     bool balloon = false;
-    ASSERT_TRUE(RunUntil([&] {
-        balloon = balloon || character->Balloon()->isVisible();
-        return sink->idleStarts > 0;
-    }, 8000));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            balloon = balloon || character->Balloon()->isVisible();
+            return sink->idleStarts > 0;
+        },
+        8000));
     EXPECT_FALSE(balloon);
     EXPECT_GT(character->LastSpeechMs(), 0) << "but the voice speaks";
 }

@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "TestTime.h"
 #include "AgentServer.h"
 #include "Character.h"
 #include "Forms.h"
 #include "SpeechOutput.h"
 #include "SysUtils.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 namespace speechtest {
 

@@ -115,8 +115,10 @@ TEST_F(TabControlTest, TabsAreDrawnAboveThePage) {
         for (int y = first.Top; y < first.Bottom; ++y)
             if (img.pixelColor(x, y).lightness() < 100) ++dark;
     EXPECT_GT(dark, 3);
-    EXPECT_EQ(GraphicsQt::FromQColor(img.pixelColor(w->width() / 2, w->height() - 1)), Graphics::ColorToRGB(clBtnShadow));
-    EXPECT_EQ(GraphicsQt::FromQColor(img.pixelColor(w->width() / 2, page.Top + 20)), Graphics::ColorToRGB(tabs->Color()));
+    EXPECT_EQ(GraphicsQt::FromQColor(img.pixelColor(w->width() / 2, w->height() - 1)),
+              Graphics::ColorToRGB(clBtnShadow));
+    EXPECT_EQ(GraphicsQt::FromQColor(img.pixelColor(w->width() / 2, page.Top + 20)),
+              Graphics::ColorToRGB(tabs->Color()));
 }
 
 // ---- time picker ------------------------------------------------------------------------------------------

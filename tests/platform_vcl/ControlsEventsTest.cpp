@@ -14,6 +14,7 @@ public:
     explicit TProbe(TComponent* owner) : TCustomControl(owner) {}
     Log log;
     std::vector<UINT> messages;
+
 protected:
     void WndProc(TMessage& m) override {
         messages.push_back(m.Msg);
@@ -40,7 +41,8 @@ protected:
         probe->SetBounds(20, 30, 100, 50);
         Log& log = probe->log;
         probe->OnMouseDown = [&log](TObject*, TMouseButton b, TShiftState s, int x, int y) {
-            log.push_back("down " + std::to_string(b) + " " + ShiftText(s) + " " + std::to_string(x) + "," + std::to_string(y));
+            log.push_back("down " + std::to_string(b) + " " + ShiftText(s) + " " + std::to_string(x) + "," +
+                          std::to_string(y));
         };
         probe->OnMouseUp = [&log](TObject*, TMouseButton b, TShiftState, int x, int y) {
             log.push_back("up " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
@@ -267,11 +269,13 @@ TEST_F(ControlEvents, AutomaticDragStartsAtThePressAndDropsOnTheControlThatAccep
         Accept = Source == probe;
     };
     target->OnDragDrop = [&](TObject*, TObject* Source, int X, int Y) {
-        log.push_back(std::string("drop ") + (Source == probe ? "probe " : "? ") + std::to_string(X) + "," + std::to_string(Y));
+        log.push_back(std::string("drop ") + (Source == probe ? "probe " : "? ") + std::to_string(X) + "," +
+                      std::to_string(Y));
     };
     probe->OnStartDrag = [&](TObject*, TDragObject*&) { log.push_back("start"); };
     probe->OnEndDrag = [&](TObject*, TObject* Target, int X, int Y) {
-        log.push_back(std::string("end ") + (Target == target ? "target " : "- ") + std::to_string(X) + "," + std::to_string(Y));
+        log.push_back(std::string("end ") + (Target == target ? "target " : "- ") + std::to_string(X) + "," +
+                      std::to_string(Y));
     };
     probe->SetDragMode(dmAutomatic);
     Mouse(probe, QEvent::MouseButtonPress, 5, 5);
@@ -280,7 +284,7 @@ TEST_F(ControlEvents, AutomaticDragStartsAtThePressAndDropsOnTheControlThatAccep
     EXPECT_EQ(probe->log, Log{});
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
-    Mouse(probe, QEvent::MouseMove, 140, 10);   // 10,10 of the target
+    Mouse(probe, QEvent::MouseMove, 140, 10); // 10,10 of the target
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
     Mouse(probe, QEvent::MouseButtonRelease, 140, 10);
     // The release is a last move to where the mouse is, then the drop.

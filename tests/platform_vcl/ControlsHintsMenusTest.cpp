@@ -22,6 +22,7 @@ public:
     explicit THinted(TComponent* owner) : TCustomControl(owner) {}
     std::vector<std::string> asked;
     LRESULT refuse = 0;
+
 protected:
     LRESULT HintShow(THintInfo& info) override {
         asked.push_back(info.HintStr);
@@ -159,7 +160,8 @@ namespace {
 class PopupMenus : public WithApplication {};
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at) {
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }

@@ -15,6 +15,7 @@ class TSwatch : public TCustomControl {
 public:
     explicit TSwatch(TComponent* owner) : TCustomControl(owner) {}
     int paints = 0;
+
 protected:
     void Paint() override {
         ++paints;

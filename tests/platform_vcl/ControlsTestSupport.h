@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestTime.h"
 #include "Forms.h"
+#include "TestTime.h"
 #include "VclPrivate.h"
 
 namespace controlstest {
@@ -50,8 +50,9 @@ inline void Mouse(TControl* c, QEvent::Type type, int x, int y, Qt::MouseButton 
     QWidget* w = WidgetOf(c);
     const QPointF local(x, y);
     const QPointF global = w->mapToGlobal(local);
-    const Qt::MouseButtons held =
-        (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) ? Qt::MouseButtons() : Qt::MouseButtons(button);
+    const Qt::MouseButtons held = (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+                                      ? Qt::MouseButtons()
+                                      : Qt::MouseButtons(button);
     QMouseEvent e(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, held, mods);
     QApplication::sendEvent(w, &e);
 }

@@ -1,7 +1,7 @@
 // Modal dialogs answered through the library's seam, as a person would answer them.
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,8 +57,8 @@ TEST_F(DialogsSeam, CaptionsOfTheMessageTypes) {
     for (TMsgDlgType t : {mtWarning, mtError, mtInformation, mtConfirmation, mtCustom})
         EXPECT_EQ(Dialogs::MessageDlg("x", t, {mbOK}), mrOk);
     Dialogs::ShowMessage("Die angegebene Datenbank existiert nicht!");
-    EXPECT_EQ(captions, (std::vector<std::string>{"Warnung", "Fehler", "Information", "Bestätigen", "Tarvolin",
-                                                  "Tarvolin"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Warnung", "Fehler", "Information", "Bestätigen", "Tarvolin", "Tarvolin"}));
 }
 
 TEST_F(DialogsSeam, MessageBoxAnswersWithThePlatformsIds) {

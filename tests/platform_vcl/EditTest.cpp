@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "Clipbrd.h"
-#include "GraphicsQt.h"
 #include "ControlsTestSupport.h"
 #include "EditBoxes.h"
+#include "GraphicsQt.h"
 #include "StdCtrls.h"
 
 using namespace controlstest;
@@ -23,6 +23,7 @@ class TNoDigitsEdit : public TEdit {
 public:
     explicit TNoDigitsEdit(TComponent* owner) : TEdit(owner) {}
     int pastes = 0;
+
 protected:
     void WndProc(TMessage& m) override {
         if (m.Msg == WM_CHAR && m.WParam >= '0' && m.WParam <= '9') return;
@@ -53,7 +54,8 @@ protected:
     void TearDown() override { delete form; }
 
     void Type(TControl* c, const QString& text) {
-        for (QChar ch : text) Key(c, ch.unicode() >= 'a' && ch.unicode() <= 'z' ? Qt::Key_A + (ch.unicode() - 'a') : 0, QString(ch));
+        for (QChar ch : text)
+            Key(c, ch.unicode() >= 'a' && ch.unicode() <= 'z' ? Qt::Key_A + (ch.unicode() - 'a') : 0, QString(ch));
     }
 
     TForm* form = nullptr;
@@ -239,6 +241,7 @@ TEST_F(EditTest, CtrlASelectsAllSoThatTypingReplacesTheText) {
     public:
         using TEdit::TEdit;
         int refused = 0;
+
     protected:
         void WndProc(TMessage& m) override {
             if (m.Msg == WM_CHAR && m.WParam != ' ' && !(m.WParam >= 'a' && m.WParam <= 'z')) {
@@ -263,7 +266,7 @@ TEST_F(EditTest, CtrlASelectsAllSoThatTypingReplacesTheText) {
     QWidget* window = WidgetOf(form);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QWidget* const focused = nullptr;   // where the window system sends keys: to the focus
+    QWidget* const focused = nullptr; // where the window system sends keys: to the focus
     auto replace = [&](TWinControl* c, const char* first, const char* then) {
         c->SetFocus();
         Application->ProcessMessages();

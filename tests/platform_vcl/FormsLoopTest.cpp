@@ -99,8 +99,7 @@ TEST_F(Loop, SynchronizeFromAWorkerRunsOnTheMainThreadWhileTheLoopRuns) {
         std::vector<bool> onMain;
         std::atomic<bool> done{false};
         std::thread worker([&] {
-            for (int i = 0; i < 3; ++i)
-                TThread::StaticSynchronize([&] { onMain.push_back(Classes::IsMainThread()); });
+            for (int i = 0; i < 3; ++i) TThread::StaticSynchronize([&] { onMain.push_back(Classes::IsMainThread()); });
             TThread::StaticSynchronize([&] { done = main.Visible(); });
             TThread::StaticSynchronize([] { Application->Terminate(); });
         });
@@ -131,7 +130,10 @@ TEST_F(Loop, ClosingTheMainFormEndsTheProgram) {
         TCounted* form = nullptr;
         Application->CreateForm(form);
         std::string order;
-        form->OnCloseQuery = [&](TObject*, bool& canClose) { order += "query "; canClose = true; };
+        form->OnCloseQuery = [&](TObject*, bool& canClose) {
+            order += "query ";
+            canClose = true;
+        };
         form->OnClose = [&](TObject*, TCloseAction&) { order += "close "; };
         form->OnDestroy = [&](TObject*) { order += "destroy"; };
         PostMessage(form->Handle(), WM_CLOSE, 0, 0);
@@ -311,4 +313,3 @@ TEST_F(Loop, SessionManagersEndTakesTheSamePath) {
         return sessionOrder == "query end 1 " && formsDestroyed == 1;
     });
 }
-

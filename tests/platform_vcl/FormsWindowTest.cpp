@@ -9,7 +9,7 @@ using namespace controlstest;
 
 namespace {
 class FormWindow : public WithApplication {};
-}
+} // namespace
 
 TEST_F(FormWindow, ScreenCentredFormIsPlacedWhenFirstShown) {
     TForm form(nullptr);

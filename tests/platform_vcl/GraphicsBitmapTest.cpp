@@ -34,7 +34,7 @@ TEST_F(BitmapTest, SizeKeepsOldPixelsAndAddsWhite) {
     bmp.SetHeight(5);
     EXPECT_EQ(ColorBounds(bmp, clRed), TRect(0, 0, 4, 3));
     EXPECT_EQ(CountColor(bmp, clWhite), 30 - 12);
-    EXPECT_GE(changes, 4);   // sizes and the painting announce themselves
+    EXPECT_GE(changes, 4); // sizes and the painting announce themselves
     bmp.SetWidth(0);
     EXPECT_TRUE(bmp.Empty());
 }
@@ -58,7 +58,7 @@ TEST_F(BitmapTest, AutomaticTransparentColourIsTheBottomLeftPixel) {
     EXPECT_EQ(bmp.TransparentColor(), clWhite);
     bmp.Canvas()->SetPixels(0, 4, clFuchsia);
     EXPECT_EQ(bmp.TransparentColor(), clFuchsia);
-    bmp.Canvas()->SetPixels(4, 0, clLime);   // another corner does not count
+    bmp.Canvas()->SetPixels(4, 0, clLime); // another corner does not count
     EXPECT_EQ(bmp.TransparentColor(), clFuchsia);
 
     bmp.SetTransparentColor(clBtnFace);
@@ -152,29 +152,47 @@ TEST_F(BitmapTest, SavedAndLoadedAgainAsBmp) {
     EXPECT_TRUE(SamePixels(bmp, back));
     dir.write("kaputt.bmp", "BM nothing of the rest");
     EXPECT_THROW(back.LoadFromFile(dir.file("kaputt.bmp")), EInvalidGraphic);
-    EXPECT_EQ(back.Width(), 7);   // a failed load keeps the old picture
+    EXPECT_EQ(back.Width(), 7); // a failed load keeps the old picture
 }
 
 // A GIF of the same picture, written by hand since Qt only reads the format. Every pixel follows a
 // clear code, so the codes stay three bits wide.
 void WriteGif(const std::string& file) {
     std::string g = "GIF89a";
-    auto le16 = [&](int v) { g += char(v & 0xFF); g += char(v >> 8); };
-    le16(6); le16(4);
-    g += char(0x81); g += char(0); g += char(0);   // a global table of four colours
+    auto le16 = [&](int v) {
+        g += char(v & 0xFF);
+        g += char(v >> 8);
+    };
+    le16(6);
+    le16(4);
+    g += char(0x81);
+    g += char(0);
+    g += char(0); // a global table of four colours
     g += std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00\x00\x00\x00\x00", 12);
-    g += char(0x2C); le16(0); le16(0); le16(6); le16(4); g += char(0);
-    g += char(2);   // minimum code size
+    g += char(0x2C);
+    le16(0);
+    le16(0);
+    le16(6);
+    le16(4);
+    g += char(0);
+    g += char(2); // minimum code size
     std::string data;
     unsigned acc = 0;
     int bits = 0;
     auto code = [&](unsigned c) {
         acc |= c << bits;
         bits += 3;
-        while (bits >= 8) { data += char(acc & 0xFF); acc >>= 8; bits -= 8; }
+        while (bits >= 8) {
+            data += char(acc & 0xFF);
+            acc >>= 8;
+            bits -= 8;
+        }
     };
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) { code(4); code(x < 3 ? 0 : 1); }
+        for (int x = 0; x < 6; ++x) {
+            code(4);
+            code(x < 3 ? 0 : 1);
+        }
     code(5);
     if (bits > 0) data += char(acc & 0xFF);
     for (std::size_t i = 0; i < data.size(); i += 255) {
@@ -196,8 +214,8 @@ void WriteImage(const std::string& file, const char* format) {
         for (int x = 3; x < 6; ++x) img.setPixelColor(x, y, QColor(0, 0, 255));
     if (QByteArray(format) == "png") img.setPixelColor(0, 0, QColor(255, 0, 0, 0));
     QImageWriter writer(QString::fromStdString(file), format);
-    ASSERT_TRUE(writer.write(format == QByteArray("jpeg") || format == QByteArray("bmp")
-                                 ? img.convertToFormat(QImage::Format_RGB32) : img))
+    ASSERT_TRUE(writer.write(
+        format == QByteArray("jpeg") || format == QByteArray("bmp") ? img.convertToFormat(QImage::Format_RGB32) : img))
         << writer.errorString().toStdString();
 }
 
@@ -214,7 +232,10 @@ TEST_F(BitmapTest, PictureLoadsEachKindByItsContent) {
     // A PNG under a misleading name is still read as what it is.
     WriteImage(dir.file("e.bmp"), "png");
 
-    struct Case { const char* file; const char* kind; };
+    struct Case {
+        const char* file;
+        const char* kind;
+    };
     for (Case k : {Case{"a.png", "png"}, Case{"b.gif", "gif"}, Case{"c.bmp", "bmp"}, Case{"d.jpg", "jpeg"},
                    Case{"e.bmp", "png"}}) {
         SCOPED_TRACE(k.file);
@@ -235,7 +256,7 @@ TEST_F(BitmapTest, PictureLoadsEachKindByItsContent) {
         Fill(shown, TRect(0, 0, 6, 4), clLime);
         shown.Canvas()->Draw(0, 0, pic.Graphic());
         const TColor right = shown.Canvas()->Pixels(4, 2), left = shown.Canvas()->Pixels(1, 2);
-        if (kind == "jpeg") {   // lossy: near the colours only
+        if (kind == "jpeg") { // lossy: near the colours only
             EXPECT_GT(GetBValue(right), 180);
             EXPECT_GT(GetRValue(left), 180);
         } else {
@@ -243,7 +264,7 @@ TEST_F(BitmapTest, PictureLoadsEachKindByItsContent) {
             EXPECT_EQ(left, clRed);
         }
         if (kind == "png") {
-            EXPECT_EQ(shown.Canvas()->Pixels(0, 0), clLime);   // alpha kept
+            EXPECT_EQ(shown.Canvas()->Pixels(0, 0), clLime); // alpha kept
         }
     }
     EXPECT_EQ(changes, 5);
@@ -252,7 +273,7 @@ TEST_F(BitmapTest, PictureLoadsEachKindByItsContent) {
     pic.LoadFromFile(dir.file("c.bmp"));
     TGraphic* held = pic.Graphic();
     EXPECT_EQ(pic.Bitmap(), held);
-    pic.Bitmap()->Canvas()->SetPixels(0, 0, clBlack);   // drawing on it is a change of the picture
+    pic.Bitmap()->Canvas()->SetPixels(0, 0, clBlack); // drawing on it is a change of the picture
     EXPECT_GT(changes, 6);
     pic.LoadFromFile(dir.file("a.png"));
     EXPECT_TRUE(pic.Bitmap()->Empty());
@@ -329,7 +350,7 @@ TEST_F(BitmapTest, ImageListCutsAStripAndDrawsMasked) {
     list.Draw(dest.Canvas(), 4, 5, 3);
     EXPECT_EQ(CountColor(dest, clYellow), 144 - 9);
     EXPECT_EQ(ColorBounds(dest, clYellow), Types::Bounds(4, 5, 12, 12));
-    EXPECT_EQ(dest.Canvas()->Pixels(4, 5), clGray);   // the masked corner
+    EXPECT_EQ(dest.Canvas()->Pixels(4, 5), clGray); // the masked corner
 
     // With a mask bitmap: white in the mask is left out.
     TBitmap one, mask;
@@ -360,13 +381,13 @@ TEST_F(BitmapTest, ImageListCutsAStripAndDrawsMasked) {
     EXPECT_EQ(CountColor(dest, clOlive), 0);
     EXPECT_EQ(CountColor(dest, clMaroon), 64);
 
-    list.SetWidth(16);   // a new size empties the list
+    list.SetWidth(16); // a new size empties the list
     EXPECT_EQ(list.Count(), 0);
     list.UnRegisterChanges(&link);
     const int before = heard;
     list.AddMasked(&strip, clWhite);
     EXPECT_EQ(heard, before);
-    EXPECT_EQ(list.Count(), 3);   // 60 columns hold three 16-wide images
+    EXPECT_EQ(list.Count(), 3); // 60 columns hold three 16-wide images
 }
 
 } // namespace

@@ -11,7 +11,10 @@ namespace {
 
 class CanvasTest : public Painting {
 protected:
-    void SetUp() override { MakeWhite(bmp, 20, 20); c = bmp.Canvas(); }
+    void SetUp() override {
+        MakeWhite(bmp, 20, 20);
+        c = bmp.Canvas();
+    }
     TColor At(int x, int y) { return c->Pixels(x, y); }
     TBitmap bmp;
     TCanvas* c = nullptr;
@@ -44,9 +47,9 @@ TEST_F(CanvasTest, PolylineAndPolygonOutline) {
     c->Pen()->SetColor(clBlue);
     c->Polyline({{1, 1}, {6, 1}, {6, 6}});
     EXPECT_EQ(At(1, 1), clBlue);
-    EXPECT_EQ(At(6, 1), clBlue);   // a corner is the start of the next segment
+    EXPECT_EQ(At(6, 1), clBlue); // a corner is the start of the next segment
     EXPECT_EQ(At(6, 5), clBlue);
-    EXPECT_EQ(At(6, 6), clWhite);  // the last point is left out
+    EXPECT_EQ(At(6, 6), clWhite); // the last point is left out
     EXPECT_EQ(c->PenPos(), TPoint(0, 0));
 
     // A closed polygon has every outline pixel, filled inside with the brush.
@@ -126,13 +129,13 @@ TEST_F(CanvasTest, BrushColourNoneIsClear) {
 }
 
 TEST_F(CanvasTest, PixelsReadAndWrite) {
-    c->SetPixels(4, 5, clBtnFace);   // system colours are resolved
+    c->SetPixels(4, 5, clBtnFace); // system colours are resolved
     EXPECT_EQ(At(4, 5), Graphics::ColorToRGB(clBtnFace));
     EXPECT_EQ(At(-1, 0), CLR_INVALID);
     EXPECT_EQ(At(20, 0), CLR_INVALID);
     TCanvas bare;
     EXPECT_EQ(bare.Pixels(0, 0), CLR_INVALID);
-    bare.LineTo(5, 5);   // no surface: nothing happens, the pen still moves
+    bare.LineTo(5, 5); // no surface: nothing happens, the pen still moves
     EXPECT_EQ(bare.PenPos(), TPoint(5, 5));
 }
 
@@ -143,7 +146,7 @@ TEST_F(CanvasTest, XorPenTwiceRestores) {
     c->Pen()->SetColor(clWhite);
     c->MoveTo(0, 5);
     c->LineTo(10, 5);
-    EXPECT_EQ(At(3, 5), clAqua);   // red xor white
+    EXPECT_EQ(At(3, 5), clAqua); // red xor white
     c->MoveTo(0, 5);
     c->LineTo(10, 5);
     EXPECT_EQ(At(3, 5), clRed);
@@ -151,7 +154,7 @@ TEST_F(CanvasTest, XorPenTwiceRestores) {
     c->Pen()->SetMode(pmNot);
     c->MoveTo(0, 15);
     c->LineTo(3, 15);
-    EXPECT_EQ(At(1, 15), clBlack);   // white inverted
+    EXPECT_EQ(At(1, 15), clBlack); // white inverted
 }
 
 TEST_F(CanvasTest, DottedPenLeavesGapsInBrushColour) {
@@ -187,7 +190,7 @@ TEST_F(CanvasTest, EllipseAndRoundRectStayInTheirBox) {
     c->Ellipse(2, 2, 12, 10);
     EXPECT_EQ(InkBounds(bmp, clWhite), TRect(2, 2, 12, 10));
     EXPECT_EQ(At(7, 6), clLime);
-    EXPECT_EQ(At(2, 2), clWhite);   // the corner is outside the ellipse
+    EXPECT_EQ(At(2, 2), clWhite); // the corner is outside the ellipse
 
     MakeWhite(bmp, 20, 20);
     c->RoundRect(1, 1, 19, 15, 8, 8);
@@ -227,10 +230,10 @@ TEST_F(CanvasTest, CanvasOverALentPainter) {
         canvas.FillRect(TRect(0, 0, 2, 2));
         canvas.MoveTo(0, 4);
         canvas.LineTo(3, 4);
-        EXPECT_EQ(canvas.Pixels(1, 1), clRed);   // read back through the painter's origin
+        EXPECT_EQ(canvas.Pixels(1, 1), clRed); // read back through the painter's origin
     }
     EXPECT_FALSE(canvas.HandleAllocated());
-    canvas.FillRect(TRect(0, 0, 10, 10));   // after the paint: nothing
+    canvas.FillRect(TRect(0, 0, 10, 10)); // after the paint: nothing
     p.end();
     EXPECT_EQ(img.pixelColor(2, 3), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(3, 4), QColor(Qt::red));
@@ -247,11 +250,11 @@ TEST(RectHelpers, WindowSystemRules) {
     OffsetRect(r, 3, -1);
     EXPECT_EQ(r, TRect(3, -1, 9, 7));
     EXPECT_TRUE(PtInRect(r, Types::Point(3, -1)));
-    EXPECT_FALSE(PtInRect(r, Types::Point(9, 0)));   // right edge is outside
+    EXPECT_FALSE(PtInRect(r, Types::Point(9, 0))); // right edge is outside
     TRect d{9, 9, 9, 9};
     EXPECT_TRUE(IntersectRect(d, r, TRect(5, 5, 20, 20)));
     EXPECT_EQ(d, TRect(5, 5, 9, 7));
-    EXPECT_FALSE(IntersectRect(d, r, TRect(9, 0, 12, 3)));   // touching is not overlapping
+    EXPECT_FALSE(IntersectRect(d, r, TRect(9, 0, 12, 3))); // touching is not overlapping
     EXPECT_EQ(d, TRect());
     EXPECT_TRUE(UnionRect(d, TRect(), TRect(1, 1, 2, 2)));
     EXPECT_EQ(d, TRect(1, 1, 2, 2));

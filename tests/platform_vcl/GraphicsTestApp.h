@@ -41,8 +41,10 @@ inline TRect InkBounds(TBitmap& bmp, TColor background) {
     for (int y = 0; y < bmp.Height(); ++y)
         for (int x = 0; x < bmp.Width(); ++x)
             if (bmp.Canvas()->Pixels(x, y) != background) {
-                r.Left = std::min(r.Left, x); r.Top = std::min(r.Top, y);
-                r.Right = std::max(r.Right, x + 1); r.Bottom = std::max(r.Bottom, y + 1);
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
             }
     return r.IsEmpty() ? TRect() : r;
 }
@@ -53,8 +55,10 @@ inline TRect ColorBounds(TBitmap& bmp, TColor c) {
     for (int y = 0; y < bmp.Height(); ++y)
         for (int x = 0; x < bmp.Width(); ++x)
             if (bmp.Canvas()->Pixels(x, y) == c) {
-                r.Left = std::min(r.Left, x); r.Top = std::min(r.Top, y);
-                r.Right = std::max(r.Right, x + 1); r.Bottom = std::max(r.Bottom, y + 1);
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
             }
     return r.IsEmpty() ? TRect() : r;
 }

@@ -43,14 +43,14 @@ TEST_F(TextTest, FontSizeAndHeightFollowTheScreenResolution) {
     EXPECT_EQ(f.Size(), 12);
     f.SetSize(0);
     EXPECT_EQ(f.Height(), 0);
-    EXPECT_EQ(Graphics::MulDiv(-3, 1, 2), -2);   // half away from zero
+    EXPECT_EQ(Graphics::MulDiv(-3, 1, 2), -2); // half away from zero
     EXPECT_EQ(Graphics::MulDiv(3, 1, 2), 2);
 
     int changes = 0;
     f.OnChange = [&](TObject*) { ++changes; };
     f.SetStyle({fsBold, fsUnderline});
     f.SetColor(clRed);
-    f.SetColor(clRed);   // no change, no event
+    f.SetColor(clRed); // no change, no event
     f.SetName("Arial");
     EXPECT_EQ(changes, 3);
 
@@ -79,7 +79,7 @@ TEST_F(TextTest, MeasuresGrowWithTheFont) {
     EXPECT_EQ(tm.tmHeight, c->TextHeight("x"));
     EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
     EXPECT_EQ(tm.tmWeight, 700);
-    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0);   // the classic dialog font
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0); // the classic dialog font
     c->Font()->SetName("Arial");
     EXPECT_NE(c->TextMetrics().tmPitchAndFamily & TMPF_TRUETYPE, 0);
 }
@@ -191,7 +191,7 @@ TEST_F(TextTest, MnemonicIsUnderlinedUnderItsCharacter) {
     const int ascent = c->TextMetrics().tmAscent;
     const int x0 = 5 + c->TextWidth("D"), x1 = 5 + c->TextWidth("Da");
     EXPECT_TRUE(DiffersIn(bmp, plain, x0, 5 + ascent, x1, 40));
-    EXPECT_FALSE(DiffersIn(bmp, plain, 0, 0, 200, 5 + ascent));   // the glyphs are the same
+    EXPECT_FALSE(DiffersIn(bmp, plain, 0, 0, 200, 5 + ascent)); // the glyphs are the same
     EXPECT_FALSE(DiffersIn(bmp, plain, 0, 0, x0, 80));
     EXPECT_FALSE(DiffersIn(bmp, plain, x1, 0, 200, 80));
 
@@ -209,7 +209,10 @@ TEST_F(TextTest, EndEllipsisCutsToThreePeriodsThatFit) {
     // The longest beginning that still leaves room for "...".
     std::string expected;
     for (std::size_t n = text.size(); n > 0; --n)
-        if (c->TextWidth(text.substr(0, n)) + c->TextWidth("...") <= width) { expected = text.substr(0, n) + "..."; break; }
+        if (c->TextWidth(text.substr(0, n)) + c->TextWidth("...") <= width) {
+            expected = text.substr(0, n) + "...";
+            break;
+        }
     ASSERT_FALSE(expected.empty());
 
     TRect r(0, 0, width, 0);

@@ -32,6 +32,7 @@ public:
     explicit TListener(TComponent* owner) : TCustomControl(owner) {}
     Log log;
     std::function<void(TMessage&)> onUser;
+
 protected:
     void WndProc(TMessage& m) override {
         if (m.Msg >= WM_USER && m.Msg < WM_USER + 100) {
@@ -215,7 +216,7 @@ TEST_F(SessionSocket, OverlongLinesAndSilentConnectionsAreDroppedAndMessagesStil
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(RunUntil([&] { return HungUp(flood) && HungUp(sender); }, 2000));
     EXPECT_TRUE(RunUntil([&] { return !window.log.empty(); }, 2000));
-    EXPECT_EQ(window.log, (Log{"user+7 5 6"}));   // the over-long line was no message
+    EXPECT_EQ(window.log, (Log{"user+7 5 6"})); // the over-long line was no message
     EXPECT_FALSE(HungUp(silent));
     EXPECT_TRUE(RunUntil([&] { return HungUp(silent) && HungUp(good); }, 10000));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -231,7 +232,7 @@ TEST_F(SessionSocket, AFewDozenAreHeldAndRunningOutOfDescriptorsDoesNotSpin) {
         address.sun_family = AF_UNIX;
         const std::string path = SessionMessageSocket(kName);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        (void)connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));   // the backlog may refuse some
+        (void)connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)); // the backlog may refuse some
         idle.push_back(fd);
         Application->ProcessMessages();
     }
@@ -325,7 +326,7 @@ TEST_F(SessionSocketPlace, AnotherUsersListenerIsNeitherTakenForOursNorToldAnyth
     EXPECT_FALSE(PostSessionMessage(kName, WM_USER + 7, 1, 2));
     EXPECT_EQ(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC), -1);
     EXPECT_EQ(errno, EAGAIN);
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kOtherUser);
     kill(other, SIGKILL);
@@ -351,7 +352,7 @@ TEST_F(SessionSocketPlace, AFileInPlaceOfTheSocketIsLeftAsItIsAndSaid) {
 
 TEST_F(SessionSocketPlace, OurOwnSocketLeftOverIsReplacedAndServes) {
     ASSERT_FALSE(path.empty());
-    close(BoundSocket());   // a program of ours that ended without removing it
+    close(BoundSocket()); // a program of ours that ended without removing it
     std::string problem = "unverändert";
     ASSERT_TRUE(ListenForSessionMessages(kName, window.Handle(), {WM_USER + 7}, &problem));
     EXPECT_EQ(problem, "");

@@ -16,18 +16,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
-#include "TestTime.h"
 #include "ControlsTestSupport.h"
 #include "MMSystem.h"
 #include "SamplePlayer.h"
 #include "SessionMessages.h"
 #include "ShellApi.h"
 #include "TempDir.h"
+#include "TestTime.h"
 
 using namespace controlstest;
 
@@ -41,8 +41,8 @@ std::string UniqueName(const char* what) {
 // the parent closes `hold` before it exits, so whatever it opened stays open meanwhile.
 struct Child {
     pid_t pid = -1;
-    int answer = -1;   // read end
-    int hold = -1;     // write end; closing it lets the child end
+    int answer = -1; // read end
+    int hold = -1;   // write end; closing it lets the child end
 };
 
 Child Spawn(const std::function<char()>& fn) {
@@ -204,7 +204,7 @@ TEST(NamedMutex, AThingOfAnotherUserInPlaceOfTheLockFileIsLeftAndTheMutexHoldsAl
     Child second = Spawn([&] { return MutexState(name); });
     EXPECT_EQ(Answer(second), 'E');
     Finish(second);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(lock.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(st.st_uid, kOtherUser);
@@ -248,7 +248,8 @@ TEST(NamedMutex, AnotherUserHoldingItsNameIsNoCopyOfOursAndWithBothPlacesTakenTh
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
                 bind(fd, reinterpret_cast<sockaddr*>(&address),
                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size())) != 0 ||
                 listen(fd, 8) != 0)
@@ -284,7 +285,7 @@ TEST(RuntimeFolder, OnlyTheUsersOwnClosedFolderServesAndTheStandInIsMadeSo) {
     const char answer = InOwnTmp([&]() -> char {
         auto inStandIn = [&] { return SessionMessageSocket(name.c_str()).rfind(StandIn() + "/", 0) == 0; };
         auto closed = [](const std::string& folder) {
-            struct stat st{};
+            struct stat st {};
             return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
         };
         // The folder the environment names, open to others: not taken; the stand-in is made, closed.
@@ -387,8 +388,9 @@ TEST_F(Shell, ProgramGetsEachParameterAsItsOwnArgumentWithoutAShell) {
                SysUtils::FileExists(dir.file("$(echo x).txt"));
     }));
     EXPECT_FALSE(SysUtils::FileExists(dir.file("x.txt")));
-    EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", "gibt-es-nicht-4711", "", nullptr, SW_SHOW)),
-              SE_ERR_FNF);
+    EXPECT_EQ(
+        reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", "gibt-es-nicht-4711", "", nullptr, SW_SHOW)),
+        SE_ERR_FNF);
     EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "print", "touch", "", nullptr, SW_SHOW)),
               SE_ERR_NOASSOC);
 }
@@ -418,8 +420,9 @@ TEST_F(Shell, AddressesAndMailGoToTheDesktopsOpener) {
     ShellApi::SetUrlOpener([](const std::string&) { return false; });
     EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", "https://x.de", nullptr, nullptr, 1)),
               SE_ERR_NOASSOC);
-    EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", "fehlt.html", nullptr, dir.str().c_str(), 1)),
-              SE_ERR_FNF);
+    EXPECT_EQ(
+        reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", "fehlt.html", nullptr, dir.str().c_str(), 1)),
+        SE_ERR_FNF);
 }
 
 namespace {
@@ -476,7 +479,8 @@ TEST(Wave, ReadsTheSampleFormatsAnOutputPlays) {
     EXPECT_EQ(w.DurationMs(), 100);
 
     // 24-bit samples move into the high bytes of 32-bit ones.
-    ASSERT_TRUE(MMSystem::ParseWave(Riff(Chunk("fmt ", Format(1, 1, 8000, 24)) + Chunk("data", std::string("\x01\x02\x03\x04\x05\x06"))), w));
+    ASSERT_TRUE(MMSystem::ParseWave(
+        Riff(Chunk("fmt ", Format(1, 1, 8000, 24)) + Chunk("data", std::string("\x01\x02\x03\x04\x05\x06"))), w));
     EXPECT_EQ(w.Type, MMSystem::WaveData::SampleType::Int32);
     EXPECT_EQ(w.Samples, std::string("\0\x01\x02\x03\0\x04\x05\x06", 8));
 
@@ -584,9 +588,8 @@ TEST_F(Shell, PlaySoundOnAnOutputTellsNothing) {
     testsupport::TempDir dir;
     dir.write("signal.wav", WaveBytes());
     int told = 0;
-    EXPECT_TRUE(MMSystem::PlaySoundTelling(dir.file("signal.wav").c_str(), nullptr, SND_FILENAME, [&](const std::string&) {
-        ++told;
-    }));
+    EXPECT_TRUE(MMSystem::PlaySoundTelling(dir.file("signal.wav").c_str(), nullptr, SND_FILENAME,
+                                           [&](const std::string&) { ++told; }));
     EXPECT_EQ(told, 0);
 }
 
@@ -608,6 +611,7 @@ TEST(Environment, ReadsOnAThreadAreSafeWhileQtChangesTheEnvironment) {
     }
     stop = true;
     reader.join();
-    for (int i = 0; i < 20000; i += 2) qunsetenv(("ZB_ENV_" + std::to_string(getpid()) + "_" + std::to_string(i)).c_str());
+    for (int i = 0; i < 20000; i += 2)
+        qunsetenv(("ZB_ENV_" + std::to_string(getpid()) + "_" + std::to_string(i)).c_str());
     EXPECT_EQ(wrong, 0);
 }

@@ -300,7 +300,8 @@ TEST_F(NotifyIcons, TheProgramsIconIsAPictureBesideTheProgram) {
     const std::string file = folder + "zbtesticon.xpm";
     {
         std::ofstream out(file);
-        out << "/* XPM */\nstatic const char *x[] = {\n\"2 2 2 1\",\n\". c #000000\",\n\"# c #FFFFFF\",\n\".#\",\n\"#.\"};\n";
+        out << "/* XPM */\nstatic const char *x[] = {\n\"2 2 2 1\",\n\". c #000000\",\n\"# c "
+               "#FFFFFF\",\n\".#\",\n\"#.\"};\n";
     }
     HICON icon = LoadIcon(nullptr, "ZBTESTICON");
     std::remove(file.c_str());

@@ -43,7 +43,9 @@ protected:
         EXPECT_TRUE(ok) << "no answer to: " << script;
         return result;
     }
-    bool WaitForCalls(size_t count) { return WaitFor([&] { return target.calls.size() >= count; }); }
+    bool WaitForCalls(size_t count) {
+        return WaitFor([&] { return target.calls.size() >= count; });
+    }
 
     // A small picture the page can show; its natural width tells whether it loaded.
     static void WritePng(const std::filesystem::path& file) {
@@ -66,8 +68,8 @@ TEST_F(BrowserHostTest, ExternalExistsBeforeThePageScriptsAndQueuedCallsArriveIn
          "</script></head><body>x</body></html>");
     EXPECT_EQ(Eval("document.title"), "object,function,function,function,function");
     ASSERT_TRUE(WaitForCalls(5));
-    EXPECT_EQ(target.calls, (std::vector<std::string>{"BackClicked", "ZBNOpenDate=05.03.2007",
-                                                      "ForwardClicked", "HomeClicked", "Resize"}));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"BackClicked", "ZBNOpenDate=05.03.2007", "ForwardClicked",
+                                                      "HomeClicked", "Resize"}));
 }
 
 TEST_F(BrowserHostTest, CallsFromTheConnectedPageReachTheTarget) {
@@ -99,13 +101,17 @@ TEST_F(BrowserHostTest, TheMembersAreWhatTheProgramRegistersByName) {
     std::vector<std::string> calls;
     std::string shown = "erste";
     TScriptObject object;
-    object.AddMethod("Show", [&](const TScriptArgs& args) {
-              std::string line = "Show";
-              for (const auto& arg : args) line += "|" + arg;
-              calls.push_back(line);
-          })
-        .AddProperty("Shown", [&] { return shown; }, [&](const AnsiString& v) { calls.push_back("Shown=" + v); })
-        .AddProperty("Fixed", [] { return AnsiString("fest"); }, nullptr);
+    object
+        .AddMethod("Show",
+                   [&](const TScriptArgs& args) {
+                       std::string line = "Show";
+                       for (const auto& arg : args) line += "|" + arg;
+                       calls.push_back(line);
+                   })
+        .AddProperty(
+            "Shown", [&] { return shown; }, [&](const AnsiString& v) { calls.push_back("Shown=" + v); })
+        .AddProperty(
+            "Fixed", [] { return AnsiString("fest"); }, nullptr);
     browser->SetExternal(object);
     shown = "zweite";
     // The getter is read as each page loads; writing a property without a setter changes nothing.
@@ -176,9 +182,15 @@ TEST_F(BrowserHostTest, LocalFilesLoadOnlyFromTheAllowedFolder) {
     Load("<html><body>"
          "<img id='relative' src='Vorlagen/back.png'>"
          "<img id='otherCase' src='vorlagen/BACK.png'>"
-         "<img id='fileUrl' src='" + inside + "'>"
-         "<img id='outside' src='" + secret + "'>"
-         "<img id='escape' src='Vorlagen/..%2F..%2F" + outside.path().filename().string() + "%2Fsecret.png'>"
+         "<img id='fileUrl' src='" +
+         inside +
+         "'>"
+         "<img id='outside' src='" +
+         secret +
+         "'>"
+         "<img id='escape' src='Vorlagen/..%2F..%2F" +
+         outside.path().filename().string() +
+         "%2Fsecret.png'>"
          "<img id='symlink' src='Vorlagen/link.png'>"
          "<img id='missing' src='Vorlagen/none.png'>"
          "</body></html>");
@@ -197,8 +209,8 @@ TEST_F(BrowserHostTest, LocalFilesLoadOnlyFromTheAllowedFolder) {
 TEST_F(BrowserHostTest, WithoutAFolderNoLocalFileLoads) {
     testsupport::TempDir program;
     WritePng(program.path() / "a.png");
-    Load("<html><body><img id='a' src='a.png'><img id='b' src='" +
-         SysUtils::FileNameToURL(program.file("a.png")) + "'></body></html>");
+    Load("<html><body><img id='a' src='a.png'><img id='b' src='" + SysUtils::FileNameToURL(program.file("a.png")) +
+         "'></body></html>");
     EXPECT_EQ(Eval("document.getElementById('a').naturalWidth + ',' + document.getElementById('b').naturalWidth"),
               "0,0");
 }
@@ -216,8 +228,8 @@ TEST_F(BrowserHostTest, ThePageNeverLeavesTheProgramsOwnContent) {
         QTcpSocket* socket = server.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, foreignPage] {
             socket->readAll();
-            socket->write(("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" +
-                           foreignPage).c_str());
+            socket->write(
+                ("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + foreignPage).c_str());
             socket->disconnectFromHost();
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -255,7 +267,8 @@ TEST_F(BrowserHostTest, ScriptErrorsOfThePageAreKept) {
 }
 
 TEST_F(BrowserHostTest, NoScrollBarsEvenWhenThePageIsLarger) {
-    Load("<!DOCTYPE html><html><body style='margin:0'><div style='width:3000px;height:3000px'>gross</div></body></html>");
+    Load("<!DOCTYPE html><html><body style='margin:0'><div "
+         "style='width:3000px;height:3000px'>gross</div></body></html>");
     EXPECT_EQ(Eval("String(window.innerWidth - document.documentElement.clientWidth)"), "0");
     EXPECT_EQ(Eval("String(window.innerHeight - document.documentElement.clientHeight)"), "0");
 }

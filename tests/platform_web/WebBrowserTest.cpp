@@ -38,9 +38,7 @@ protected:
     }
     void TearDown() override { delete form; }
 
-    QWebEngineView* View() const {
-        return Vcl::Detail::HandleWidget(browser)->findChild<QWebEngineView*>();
-    }
+    QWebEngineView* View() const { return Vcl::Detail::HandleWidget(browser)->findChild<QWebEngineView*>(); }
     void Load(const std::string& html) {
         browser->LoadFromString(html);
         ASSERT_TRUE(browser->WaitForDocument(testsupport::Scaled(15000)));

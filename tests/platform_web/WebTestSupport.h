@@ -45,8 +45,7 @@ public:
         TScriptObject object;
         for (const char* name : {"Resize", "HomeClicked", "ForwardClicked", "BackClicked"})
             object.AddMethod(name, [this, name](const TScriptArgs&) { Record(name); });
-        object.AddProperty("ZBNOpenDate", nullptr,
-                           [this](const AnsiString& value) { Record("ZBNOpenDate=" + value); });
+        object.AddProperty("ZBNOpenDate", nullptr, [this](const AnsiString& value) { Record("ZBNOpenDate=" + value); });
         return object;
     }
 

@@ -54,7 +54,8 @@ public:
         input_ = -1;
         if (pid_ > 0) {
             int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
         }
         pid_ = -1;
         held_ = false;
@@ -91,7 +92,8 @@ private:
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeFds[0]);
         input_ = pipeFds[1];
-        if (pid_ > 0 && !input.empty() && ::write(input_, input.data(), input.size()) < 0) {}
+        if (pid_ > 0 && !input.empty() && ::write(input_, input.data(), input.size()) < 0) {
+        }
     }
 
     pid_t pid_ = -1;

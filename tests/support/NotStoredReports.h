@@ -39,7 +39,7 @@ public:
             told_.push_back(n);
         });
         std::lock_guard<std::mutex> lock(mutex_);
-        told_.clear();   // what earlier tests left undelivered
+        told_.clear(); // what earlier tests left undelivered
     }
     ~NotStoredReports() {
         PendingWrites::Finish();

@@ -60,7 +60,8 @@ inline GuardedCall Guarded(const std::function<void()>& Call, const std::vector<
     std::thread watchdog([&] {
         while (!done) {
             if (BytesRead() - before > MaxBytes) {
-                std::fprintf(stderr, "A call read more than %lld bytes; ending before it takes the memory.\n", MaxBytes);
+                std::fprintf(stderr, "A call read more than %lld bytes; ending before it takes the memory.\n",
+                             MaxBytes);
                 std::_Exit(3);
             }
             if (std::chrono::steady_clock::now() > deadline) {

@@ -21,5 +21,8 @@ const bool offscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 0) == 
 const bool fonts = [] { return setenv("FONTCONFIG_FILE", ZB_TEST_FONTCONFIG, 1) == 0; }();
 // The program's name, as the program gives it at start: the registry folder comes from
 // ZORBELIN_REGISTRY and the clock from ZORBELIN_CLOCK, as in the programs the tests start.
-const bool named = [] { SysUtils::SetProgramName("zorbelin"); return true; }();
-}
+const bool named = [] {
+    SysUtils::SetProgramName("zorbelin");
+    return true;
+}();
+} // namespace

@@ -48,7 +48,8 @@ inline int TimeFactor() {
     using Clock = std::chrono::steady_clock;
     static std::atomic<long long> readAt{0};
     static std::atomic<int> cached{0};
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     if (cached.load() == 0 || now - readAt.load() > 250) {
         cached = std::min(100, std::max(detail::FactorSetOutside(), detail::FactorFromLoad()));
         readAt = now;
@@ -71,8 +72,10 @@ public:
     explicit Deadline(int Milliseconds) : ms_(Milliseconds), factor_(TimeFactor()) {}
     bool Passed() {
         factor_ = std::max(factor_, TimeFactor());
-        return std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(static_cast<long long>(ms_) * factor_);
+        return std::chrono::steady_clock::now() - start_ >=
+               std::chrono::milliseconds(static_cast<long long>(ms_) * factor_);
     }
+
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     int ms_;

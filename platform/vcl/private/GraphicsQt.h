@@ -25,10 +25,10 @@ struct TGraphicImage {
 };
 
 struct TCanvasPrivate {
-    QPainter* external = nullptr;        // a painter lent for one paint
-    QImage* image = nullptr;             // a bitmap's pixels when there is no lent painter
-    std::unique_ptr<QPainter> own;       // begun on image on first use
-    bool clipped = false;                // clip kept for the own painter across its restarts
+    QPainter* external = nullptr;  // a painter lent for one paint
+    QImage* image = nullptr;       // a bitmap's pixels when there is no lent painter
+    std::unique_ptr<QPainter> own; // begun on image on first use
+    bool clipped = false;          // clip kept for the own painter across its restarts
     QRegion clip;
     unsigned fontStamp = 0;
     QFont font;
@@ -48,7 +48,7 @@ struct TCanvasPrivate {
 
 namespace GraphicsQt {
 
-QColor ToQColor(TColor color);   // system colours resolved
+QColor ToQColor(TColor color); // system colours resolved
 TColor FromQColor(const QColor& color);
 QFont ToQFont(const TFont& font);
 inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
@@ -64,6 +64,7 @@ public:
     ~CanvasPaintScope() { EndPaint(canvas_); }
     CanvasPaintScope(const CanvasPaintScope&) = delete;
     CanvasPaintScope& operator=(const CanvasPaintScope&) = delete;
+
 private:
     TCanvas* canvas_;
 };

@@ -33,16 +33,18 @@ public:
     // translation of keys, also for an editor inside the control. A plain Tab is left to move the focus
     // (false) unless TabsToControl.
     bool TranslateKey(QKeyEvent* e, bool TabsToControl = false);
+
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+
 private:
     bool TranslateMouse(QEvent* e);
     // The cursor for what the hit test answered, unless the control chose one (WM_SETCURSOR).
     void SetHitCursor(LRESULT hit);
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     TControl* control_;
-    bool hitCursor_ = false;   // a sizing cursor shows in place of the control's
+    bool hitCursor_ = false; // a sizing cursor shows in place of the control's
 };
 
 // The control under the mouse is going: it gets no leave message, and the hints forget it.

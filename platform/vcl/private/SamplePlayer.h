@@ -50,7 +50,7 @@ private:
     bool loop_ = false;
     bool starting_ = false;
     Failure failure_ = Failure::None;
-    int inSignal_ = 0;   // inside the sink's own signal: the sink may only go later
+    int inSignal_ = 0; // inside the sink's own signal: the sink may only go later
 };
 
 } // namespace Vcl::Detail

@@ -6,8 +6,8 @@
 #error "the Qt side of the browser control is for the platform and its tests only"
 #endif
 #include <QObject>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -113,7 +113,7 @@ private:
     void InstallScript();
 
     int id_;
-    QWebEngineView* view_ = nullptr;   // null once Qt has deleted it with a parent
+    QWebEngineView* view_ = nullptr; // null once Qt has deleted it with a parent
     Page* page_ = nullptr;
     QWebChannel* channel_ = nullptr;
     ScriptBridge* bridge_ = nullptr;
