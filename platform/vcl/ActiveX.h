@@ -81,10 +81,11 @@ public:
     }
     TComPtr(const TComPtr& o) : TComPtr(o.p_) {}
     // Copy and swap: safe for itself.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     TComPtr& operator=(const TComPtr& o) {
         TComPtr(o).Swap(*this);
         return *this;
-    } // NOLINT(bugprone-unhandled-self-assignment)
+    }
     ~TComPtr() {
         if (p_) p_->Release();
     }
