@@ -158,6 +158,7 @@ void Build(const PageRequest& Request, PageResult& Result) {
         // A view number the program does not know is shown as the x-days view.
         if (p.ViewMode > vmXDays) p.ViewMode = vmXDays;
 
+        module->PageTime = Request.Now;
         module->ShowPastAppointments = Request.SettingsRead ? Request.Settings.vorHeute : true;
         module->InfoColorHtml = BuildTarvolan::ColorToHtml(clInfoBk);
         module->View = &p;

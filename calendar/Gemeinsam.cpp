@@ -10,9 +10,9 @@
 
 namespace Gemeinsam {
 
-AnsiString TQuoteOfTheDay::Quote(const AnsiString& ProgramFolder) {
+AnsiString TQuoteOfTheDay::Quote(const AnsiString& ProgramFolder, TDateTime Now) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const TDateTime now = SysUtils::Now();
+    const TDateTime now = Now;
     if (!started_) {
         started_ = true;
         lastQuoteTime_ = TDateTime(double(now) - 1);
@@ -73,9 +73,9 @@ AnsiString TemplateURL(const AnsiString& ProgramFolder, const AnsiString& Name) 
     return SysUtils::FileNameToURL(SysUtils::ResolvePath(ProgramFolder + "vorlagen/" + Name));
 }
 
-void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Settings, TQuoteOfTheDay& Quotes, TObject*,
-                      TTag, const AnsiString& TagString, TStrings*, AnsiString& ReplaceText) {
-    const TDateTime today = SysUtils::Now();
+void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Settings, TQuoteOfTheDay& Quotes,
+                      TDateTime Now, TObject*, TTag, const AnsiString& TagString, TStrings*, AnsiString& ReplaceText) {
+    const TDateTime today = Now;
     if (TagString == "ACT_DAY") {
         Word y, m, d;
         SysUtils::DecodeDate(today, y, m, d);
@@ -87,7 +87,7 @@ void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Set
     } else if (TagString == "ACT_YEAR") {
         ReplaceText = SysUtils::FormatDateTime("yyyy", today);
     } else if (TagString == "QOTD") {
-        ReplaceText = Quotes.Quote(ProgramFolder);
+        ReplaceText = Quotes.Quote(ProgramFolder, Now);
     } else if (TagString == "TEMPLATE_PATH") {
         ReplaceText = TemplateURL(ProgramFolder, "");
     } else if (TagString == "BGHEADER") {

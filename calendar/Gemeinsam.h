@@ -15,8 +15,8 @@ namespace Gemeinsam {
 // the program (TSettings keeps the program's one) and serves one page build after another.
 class TQuoteOfTheDay {
 public:
-    // The quote for now; ProgramFolder is the folder of the program with a trailing delimiter.
-    AnsiString Quote(const AnsiString& ProgramFolder);
+    // The quote at Now; ProgramFolder is the folder of the program with a trailing delimiter.
+    AnsiString Quote(const AnsiString& ProgramFolder, TDateTime Now);
     // As at the program's start: no quote drawn yet.
     void Reset();
     // Where the draw comes from: Next returns the generator's next value; empty seeds the runtime's
@@ -32,9 +32,10 @@ private:
 };
 
 // Sets ReplaceText for the common tags and leaves it empty for any other. ProgramFolder is the
-// folder of the program with a trailing delimiter; Settings the settings the page is built with.
+// folder of the program with a trailing delimiter; Settings the settings the page is built with, Now
+// the time it is built for.
 void CommonTagHandler(const AnsiString& ProgramFolder, const TSettingsValue& Settings, TQuoteOfTheDay& Quotes,
-                      TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
+                      TDateTime Now, TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
                       AnsiString& ReplaceText);
 
 // The URL of a file or folder of the template folder, named as it is on disk.

@@ -18,7 +18,7 @@ AnsiString NotRead(const AnsiString& Why) {
 
 // Takes the date of the previous build from the settings and stores today's in its place.
 void StampBuild(PageRequest& Request, TSettings& Settings) {
-    const TSettings::TBuildStamp stamp = Settings.StampBuild(SysUtils::Now());
+    const TSettings::TBuildStamp stamp = Settings.StampBuild(Request.Now);
     if (!stamp.KeyOpened) return;
     Request.HasPreviousBuild = stamp.HasPrevious;
     if (stamp.HasPrevious) Request.PreviousBuild = stamp.Previous;

@@ -18,6 +18,8 @@ struct PageRequest {
     TSettingsValue Settings;
     bool SettingsRead = false;
     AnsiString User;
+    // The time the page is built for: what its tags call today and now.
+    TDateTime Now = SysUtils::Now();
     AnsiString ExeDir;
     AnsiString ConnectionString;
     int WindowWidth = 0, WindowHeight = 0, ScreenWidth = 0, ScreenHeight = 0;

@@ -176,7 +176,8 @@ TFeiertage* TTarvolinDatenModul::Holidays() {
 
 void TTarvolinDatenModul::CommonTagHandler(TObject* Sender, TTag Tag, const AnsiString& TagString, TStrings* TagParams,
                                            AnsiString& ReplaceText) {
-    Gemeinsam::CommonTagHandler(host_->ExeDir(), settings_, quotes_, Sender, Tag, TagString, TagParams, ReplaceText);
+    Gemeinsam::CommonTagHandler(host_->ExeDir(), settings_, quotes_, PageTime, Sender, Tag, TagString, TagParams,
+                                ReplaceText);
 }
 
 // ---- main page --------------------------------------------------------------------------------------
@@ -203,7 +204,7 @@ void TTarvolinDatenModul::PageProducerHauptHTMLTag(TObject* Sender, TTag Tag, co
         const int week = IsoWeekNumber(View->StartDate);
         if (week != 0) ReplaceText = "KW " + IntToStr(week);
     } else if (TagString == "BG1") ReplaceText = View->DaysColorHtml;
-    else if (TagString == "DATUM") ReplaceText = SysUtils::FormatDateTime("dd.mm.yyyy", SysUtils::Now());
+    else if (TagString == "DATUM") ReplaceText = SysUtils::FormatDateTime("dd.mm.yyyy", PageTime);
     else if (TagString == "MBHEIGHT") ReplaceText = ScreenHeight < 700 ? "580" : "695";
     else if (TagString == "MBTRVHEIGHT") ReplaceText = ScreenHeight < 700 ? "423" : "556";
     else if (TagString == "TARVOLIN")
@@ -264,7 +265,7 @@ const TTarvolinDatenModul::RecordDay& TTarvolinDatenModul::RecordDayOf(std::size
 }
 
 void TTarvolinDatenModul::AddDayEntries(TDateTime Day, TStrings* Lines) {
-    const TDateTime now = SysUtils::Now();
+    const TDateTime now = PageTime;
     const bool dayIsToday = IsSameDay(Day, now);
     // The first build on a new day sends the day's birthday mails. Without a valid date of an
     // earlier build the settings' date is this build's own, so this is no such first build.
@@ -442,7 +443,7 @@ void TTarvolinDatenModul::PageProducerTagHTMLTag(TObject* Sender, TTag Tag, cons
         return;
     }
     const TDateTime cell(double(View->StartDate) + View->DateOffset);
-    const bool today = IsSameDay(cell, SysUtils::Now());
+    const bool today = IsSameDay(cell, PageTime);
     if (TagString == "DAYOFWEEK") {
         ReplaceText = SysUtils::FormatDateTime("dddd", cell) + "</a></span>";
     } else if (TagString == "DAY") {
@@ -457,7 +458,7 @@ void TTarvolinDatenModul::PageProducerTagHTMLTag(TObject* Sender, TTag Tag, cons
     } else if (TagString == "FONTDATECOLOR") {
         ReplaceText = IsWeekend(cell) ? View->WeekendColorHtml : View->FontColorHtml;
     } else if (TagString == "DAYTEXT") {
-        ReplaceText = DayText(cell, ShowPastAppointments || double(cell) >= double(SysUtils::Date()));
+        ReplaceText = DayText(cell, ShowPastAppointments || double(cell) >= double(SysUtils::DateOf(PageTime)));
     } else {
         CommonTagHandler(Sender, Tag, TagString, TagParams, ReplaceText);
     }
@@ -470,7 +471,7 @@ void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag
     View->DateOffset = 0;
     View->DateOffset = SysUtils::StrToIntDef(TagParams ? TagParams->Values("DATEOFFSET") : "", 0);
     const TDateTime cell(double(View->StartDate) + View->DateOffset);
-    const bool today = IsSameDay(cell, SysUtils::Now());
+    const bool today = IsSameDay(cell, PageTime);
     using SysUtils::IntToStr;
     if (TagString == "XTAGE") {
         // Without any settings the days view has a number of its own; a stored 0 or fewer leave it
@@ -488,9 +489,9 @@ void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag
     } else if (TagString == "KW") {
         ReplaceText = "KW " + IntToStr(IsoWeekNumber(View->CalendarDate));
     } else if (TagString == "DATUMLONG") {
-        ReplaceText = SysUtils::FormatDateTime("dddd, 'der' d mmmm yyyy", SysUtils::Now());
+        ReplaceText = SysUtils::FormatDateTime("dddd, 'der' d mmmm yyyy", PageTime);
     } else if (TagString == "DATUM") {
-        ReplaceText = SysUtils::FormatDateTime("dddd, d.m.yyyy", SysUtils::Now());
+        ReplaceText = SysUtils::FormatDateTime("dddd, d.m.yyyy", PageTime);
     } else if (TagString == "BGCOLOR") {
         ReplaceText = View->DaysColorHtml;
     } else if (TagString == "BGCOLORHEADER") {
@@ -511,7 +512,7 @@ void TTarvolinDatenModul::PageProducerTarvolinWocheHTMLTag(TObject* Sender, TTag
     } else if (TagString == "FONTDATECOLOR") {
         ReplaceText = IsWeekend(cell) ? View->WeekendColorHtml : View->FontColorHtml;
     } else if (TagString == "DAYTEXT") {
-        ReplaceText = DayText(cell, ShowPastAppointments || double(cell) >= double(SysUtils::Now()) - 1);
+        ReplaceText = DayText(cell, ShowPastAppointments || double(cell) >= double(PageTime) - 1);
     } else {
         CommonTagHandler(Sender, Tag, TagString, TagParams, ReplaceText);
     }
@@ -530,7 +531,7 @@ void TTarvolinDatenModul::PageProducerTarvolinMonatHTMLTag(TObject* Sender, TTag
     View->DateOffset = 0;
     View->DateOffset = SysUtils::StrToIntDef(TagParams ? TagParams->Values("DATEOFFSET") : "", -1);
     const TDateTime cell(double(View->StartDate) + View->DateOffset);
-    const TDateTime now = SysUtils::Now();
+    const TDateTime now = PageTime;
     if (TagString == "WIDTH") {
         ReplaceText = SysUtils::IntToStr(View->PageWidth / 7 - 4);
     } else if (TagString == "FONTDATECOLOR") {

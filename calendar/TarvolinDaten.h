@@ -49,6 +49,8 @@ public:
     AnsiString InfoColorHtml;
     AnsiString TemplateDir;
     bool ShowPastAppointments = true;
+    // The time the page is built for ("today" of its tags): the request's.
+    TDateTime PageTime = SysUtils::Now();
     Word ShownMonth = 0;
     ViewParameters* View = nullptr;
 

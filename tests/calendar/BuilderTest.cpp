@@ -525,3 +525,27 @@ TEST_F(Builder, ThePageShowsTheSettingsOfItsRequestWhateverTheRegistryHolds) {
     std::filesystem::remove_all(registry);
     std::filesystem::create_directories(registry);
 }
+
+// The page's today is the request's, whatever the clock says while it is built: a page built now for
+// a request made before midnight shows the day it was asked for.
+TEST_F(Builder, ThePagesTodayIsTheTimeItsRequestWasMadeFor) {
+    Design design;
+    design.haupt = "<#DATUM>|<#ACT_DAY>|<#TARVOLIN>";
+    design.woche = "<#DAYTEXT DATEOFFSET=0>";
+    WriteDesign(design);
+    AddAppointment(D(2009, 6, 15, 8), D(2009, 6, 15, 9), "Vorbei");
+    SetSetting("VORLAGE", vmWeek);
+    PageRequest request = Request(D(2009, 6, 15));
+    request.Now = D(2009, 6, 20, 9);
+    // The clock stands elsewhere (the fixture's 5 March 2007) while the page is built.
+    const PageResult result = BuildPage(request);
+    ASSERT_FALSE(result.Page.empty());
+    EXPECT_EQ(result.Page.rfind("20.06.2009|20|", 0), 0u) << result.Page;
+    // Monday the 15th lies before the request's today: without past appointments it shows none.
+    SetSetting("vorHeute", 0);
+    request = Request(D(2009, 6, 15));
+    request.Now = D(2009, 6, 20, 9);
+    EXPECT_EQ(BuildPage(request).Page.find("Vorbei"), std::string::npos);
+    request.Now = D(2009, 6, 14, 9);
+    EXPECT_NE(BuildPage(request).Page.find("Vorbei"), std::string::npos);
+}

@@ -9,7 +9,8 @@ protected:
     std::string Tag(const std::string& name) {
         AnsiString out;
         TStringList params;
-        Gemeinsam::CommonTagHandler(host.exeDir, StoredSettings(), Quotes(), nullptr, tgCustom, name, &params, out);
+        Gemeinsam::CommonTagHandler(host.exeDir, StoredSettings(), Quotes(), SysUtils::Now(), nullptr, tgCustom, name,
+                                    &params, out);
         return out;
     }
 };
