@@ -105,7 +105,9 @@ TEST_F(WebBrowserTest, APageLoadedRightAfterTheFormGrewIsPaintedToItsNewSize) {
     form->SetBounds(20, 20, 700, 500);
     Load(page);
     ASSERT_EQ(View()->size(), QSize(700, 500));
-    EXPECT_EQ(browser->EvaluateScript("window.innerWidth + 'x' + window.innerHeight"), "700x500");
+    const AnsiString viewport = "window.innerWidth + 'x' + window.innerHeight";
+    WaitFor([&] { return browser->EvaluateScript(viewport) == "700x500"; }, testsupport::Scaled(3000));
+    EXPECT_EQ(browser->EvaluateScript(viewport), "700x500");
     // A point the old size did not reach, in both directions.
     auto farCorner = [&] {
         const QImage picture = surface->grab().toImage();
