@@ -485,6 +485,17 @@ void Browser::LoadFinished(bool ok) {
         if (surface) surface->installEventFilter(new FirstPaint(surface, showsPage, painted));
         QTimer::singleShot(2000, this, painted);
     }
+    if (ok && view_) {
+        // A view resized since the page before can show the new page's picture at the old size,
+        // cut off, though the page itself is laid out for the new one: the engine is given the
+        // size once more, by a change it cannot pass over as none.
+        const QSize size = view_->size();
+        if (loadedAtSize_.isValid() && size != loadedAtSize_ && view_->isVisible()) {
+            view_->resize(size.width(), size.height() + 1);
+            view_->resize(size);
+        }
+        loadedAtSize_ = size;
+    }
     if (onLoadFinished) onLoadFinished(ok);
 }
 

@@ -5,6 +5,7 @@
 #include "Menus.h"
 #include "SysUtils.h"
 #include "WebTestSupport.h"
+#include "WinUser.h"
 
 #include <QMouseEvent>
 #include <QWebEngineView>
@@ -69,6 +70,58 @@ TEST_F(WebBrowserTest, ThePageFillsTheControlWithoutABorder) {
     WaitFor([&] { return View()->height() == 500; }, 2000);
     EXPECT_EQ(View()->geometry(), QRect(0, 0, 300, 500));
     EXPECT_EQ(browser->EvaluateScript("window.innerWidth + 'x' + window.innerHeight"), "300x500");
+}
+
+TEST_F(WebBrowserTest, APageLoadedRightAfterTheFormGrewIsPaintedToItsNewSize) {
+    // As the main window: a click on the page's forward link loads the next page, then the form
+    // takes another view's place and the page for that place goes in at once. The page is laid out
+    // for the new size either way; what counts is that its picture is not cut off at the old one.
+    const std::string page = "<html><body style='margin:0;background:#ff0000'>"
+                             "<div id='forward' style='width:100px;height:40px;background:#0000ff' "
+                             "onclick='window.external.ForwardClicked()'></div></body></html>";
+    int forward = 0;
+    TScriptObject external;
+    external.AddMethod("ForwardClicked", [&](const TScriptArgs&) {
+        ++forward;
+        browser->LoadFromString(page);
+    });
+    browser->SetExternal(external);
+    // The window shows only what is not of its key colour, as the main window does.
+    form->SetColor(TColor(8));
+    SetWindowLong(form->Handle(), GWL_EXSTYLE, GetWindowLong(form->Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(form->Handle(), 8, 255, LWA_COLORKEY | LWA_ALPHA);
+    form->SetBounds(10, 10, 290, 600);
+    Load(page);
+    QWidget* surface = View()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const QPoint at(50, 20), global = surface->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &press);
+    QApplication::sendEvent(surface, &release);
+    ASSERT_TRUE(WaitFor([&] { return forward == 1 && !browser->Busy(); }, testsupport::Scaled(10000)));
+    form->SetBounds(20, 20, 700, 500);
+    Load(page);
+    ASSERT_EQ(View()->size(), QSize(700, 500));
+    const AnsiString viewport = "window.innerWidth + 'x' + window.innerHeight";
+    WaitFor([&] { return browser->EvaluateScript(viewport) == "700x500"; }, testsupport::Scaled(3000));
+    EXPECT_EQ(browser->EvaluateScript(viewport), "700x500");
+    // A point the old size did not reach, in both directions.
+    auto farCorner = [&] {
+        const QImage picture = surface->grab().toImage();
+        return picture.width() >= 700 && picture.height() >= 500 && picture.pixelColor(680, 480) == QColor(Qt::red);
+    };
+    WaitFor(farCorner, testsupport::Scaled(5000));
+    EXPECT_TRUE(farCorner());
+    // The window's shape, made from its picture, takes in the new part too.
+    auto shaped = [&] {
+        const TPoint p(680, 480);
+        for (const TRect& r : WinUser::WindowShape(form->Handle()))
+            if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) return true;
+        return false;
+    };
+    WaitFor(shaped, testsupport::Scaled(3000));
+    EXPECT_TRUE(shaped());
 }
 
 TEST_F(WebBrowserTest, StartsOnAboutBlankAsTheMainWindowWaitsForIt) {

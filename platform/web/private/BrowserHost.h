@@ -6,6 +6,7 @@
 #error "the Qt side of the browser control is for the platform and its tests only"
 #endif
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -108,6 +109,8 @@ private:
     void ReloadPage();
     // Asks the page how far its load has come, and asks for it again when it shows no sign of it.
     void CheckLoad();
+    // The size the view had when the last page finished loading.
+    QSize loadedAtSize_;
     // Puts window.external's script, with the current members, before the next page's scripts;
     // the script stays as it is while the members and their values do.
     void InstallScript();
