@@ -63,12 +63,8 @@ public:
     // Whether the page asked for last is built for a window of this size (one not yet started
     // takes the size the window has then).
     bool PageFits(int Width, int Height) const;
-    // Requests made and not yet started, and whether they wait for another program's lock to end.
-    std::size_t WaitingRequests() const { return queue_.size(); }
-    bool HeldByLock() const { return heldByLock_; }
     // Tries the request a lock held up again (every LockRetryInterval milliseconds while it lasts).
     static constexpr int LockRetryInterval = 1000;
-    TTimer* LockRetryTimer() const { return lockRetry_.get(); }
 
 private:
     struct Request {

@@ -42,9 +42,8 @@ public:
     // Frees the browser (the program's end, before what the page calls goes).
     void FreeBrowser();
     bool BlankDocumentShown() const { return documentReady_; }
-    // Pages handed to the browser, and whether one of them was a built page (not a notice).
+    // Pages handed to the browser.
     int PagesLoaded() const { return pagesLoaded_; }
-    bool PageBuilt() const { return pageBuilt_; }
     // The browser painted its first page; the page asks for the menu at a screen point.
     std::function<void()> OnFirstPagePainted;
     std::function<void(int X, int Y)> OnContextMenu;
